@@ -1,0 +1,10 @@
+# FAMILY_SANITIZE=address builds with address and undefined-behaviour sanitizers, =thread with the thread sanitizer.
+if(FAMILY_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(FAMILY_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT FAMILY_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "FAMILY_SANITIZE must be empty, 'address' or 'thread', not '${FAMILY_SANITIZE}'")
+endif()

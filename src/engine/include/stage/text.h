@@ -1,0 +1,51 @@
+// Text to texture: a font definition and a UTF-8 text give premultiplied RGBA8 pixels through Pango, Cairo and
+// fontconfig, so that Chinese text and emoji render. A font name that is not installed falls back to the
+// default face (fontconfig's choice for "sans-serif").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stage/types.h"
+
+namespace stage {
+
+enum class TextHAlign { Left, Center, Right };
+enum class TextVAlign { Top, Center, Bottom };
+enum class TextOverflow { None, Clamp, Shrink };
+
+// How a text is drawn. Sizes in points; dimensions (0, 0) means "as large as the text".
+struct FontDefinition {
+    std::string fontName;  // family name, e.g. "Droid Sans"; empty: the default face
+    float fontSize = 18.f;
+    TextHAlign hAlign = TextHAlign::Center;
+    TextVAlign vAlign = TextVAlign::Top;
+    Size dimensions{0.f, 0.f};  // bounding box; 0 × 0: no box
+    Color3B fillColor{255, 255, 255};
+    uint8_t fillAlpha = 255;
+    bool shadowEnabled = false;
+    Vec2 shadowOffset{0.f, 0.f};
+    float shadowBlur = 0.f;
+    float shadowOpacity = 0.f;
+    bool strokeEnabled = false;
+    Color3B strokeColor{0, 0, 0};
+    uint8_t strokeAlpha = 255;
+    float strokeSize = 0.f;
+    bool wrap = true;  // wrap at dimensions.width when a box is given
+    TextOverflow overflow = TextOverflow::None;
+};
+
+// The rendered text: width and height in whole pixels, rows top to bottom, 4 bytes per pixel.
+struct TextBitmap {
+    int width = 0;
+    int height = 0;
+    bool premultiplied = true;
+    std::vector<uint8_t> pixels;
+};
+
+// Renders the text. scale multiplies every size (the content scale factor, for sharp labels); 1 gives pixels
+// equal to points. An empty text gives a 0 × 0 bitmap.
+TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale = 1.f);
+
+}  // namespace stage

@@ -1,0 +1,60 @@
+#include "stage/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace stage {
+namespace {
+
+std::mutex& sinkMutex() {
+    static std::mutex m;
+    return m;
+}
+
+LogSink& sink() {
+    static LogSink s;
+    return s;
+}
+
+}  // namespace
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    std::string line;
+    if (n < 0) {
+        line = "(log: bad format)";
+    } else if (static_cast<size_t>(n) < sizeof small) {
+        line.assign(small, static_cast<size_t>(n));
+    } else {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, copy);
+        line.assign(big.data(), static_cast<size_t>(n));
+    }
+    va_end(copy);
+
+    // One lock around delivery keeps lines whole when several threads log at once.
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    if (sink()) {
+        sink()(line);
+    } else {
+        line.push_back('\n');
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+}
+
+LogSink setLogSink(LogSink newSink) {
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    LogSink old = std::move(sink());
+    sink() = std::move(newSink);
+    return old;
+}
+
+}  // namespace stage
