@@ -18,16 +18,11 @@ LogSink& sink() {
     return s;
 }
 
-}  // namespace
-
-void log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+std::string formatLine(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     char small[512];
     int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     std::string line;
     if (n < 0) {
         line = "(log: bad format)";
@@ -39,7 +34,10 @@ void log(const char* format, ...) {
         line.assign(big.data(), static_cast<size_t>(n));
     }
     va_end(copy);
+    return line;
+}
 
+void deliver(std::string line) {
     // One lock around delivery keeps lines whole when several threads log at once.
     std::lock_guard<std::mutex> lock(sinkMutex());
     if (sink()) {
@@ -48,6 +46,31 @@ void log(const char* format, ...) {
         line.push_back('\n');
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
+}
+
+}  // namespace
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = formatLine(format, args);
+    va_end(args);
+    deliver(std::move(line));
+}
+
+void logTagged(LogPriority priority, const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatLine(format, args);
+    va_end(args);
+    static const char kLetters[] = {'V', 'D', 'I', 'W', 'E'};
+    std::string line;
+    line += kLetters[static_cast<int>(priority)];
+    line += '/';
+    line += tag ? tag : "";
+    line += ": ";
+    line += text;
+    deliver(std::move(line));
 }
 
 LogSink setLogSink(LogSink newSink) {

@@ -15,6 +15,13 @@ using LogSink = std::function<void(const std::string& line)>;
 // Formats and delivers one line.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Platform log priorities (the Android log's).
+enum class LogPriority { Verbose, Debug, Info, Warn, Error };
+
+// One line to the platform log under a tag: the Android log on Android; elsewhere the sink above receives it
+// as "D/tag: text" (the letter names the priority).
+void logTagged(LogPriority priority, const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
 // Replaces the sink; an empty function restores the default (stderr). Returns the previous sink.
 LogSink setLogSink(LogSink sink);
 
