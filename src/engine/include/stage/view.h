@@ -75,4 +75,13 @@ protected:
 // A view without GL: the null renderer, the given frame size.
 std::unique_ptr<View> createNullView(Size frame);
 
+// The platform's way to make the view when the application asks for one by window name (its launch does so
+// when the director has no view yet). The host (a tool, a test, the JNI glue) installs the factory; the
+// factory keeps ownership of the views it makes, for as long as the host lives.
+using PlatformViewFactory = std::function<View*(const std::string& name)>;
+void setPlatformViewFactory(PlatformViewFactory factory);
+// Makes a view through the installed factory; without a factory (or when it fails) logs one line and
+// returns null.
+View* createPlatformView(const std::string& name);
+
 }  // namespace stage
