@@ -1,0 +1,54 @@
+#include "document/reader.h"
+
+#include <sstream>
+
+// Boost's JSON reader pulls in the old global bind placeholders; keep them quiet and out of our way.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#include <boost/property_tree/json_parser.hpp>
+
+namespace family::document {
+namespace {
+
+// Refuses text nested deeper than max_nesting before the recursive reader sees it. Brackets inside strings do
+// not count. Invalid text is left for the reader to report: as long as the reader accepts the text, it agrees
+// with this scan on where strings begin and end.
+void check_nesting(const std::string& json)
+{
+    std::size_t depth = 0;
+    std::size_t line = 1;
+    bool in_string = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '\n') {
+            ++line;
+        } else if (in_string) {
+            if (c == '\\') {
+                ++i;  // an escaped character never ends the string
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > max_nesting) {
+                throw boost::property_tree::json_parser_error(
+                    "nesting deeper than " + std::to_string(max_nesting) + " levels", "", line);
+            }
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
+}  // namespace
+
+boost::property_tree::ptree parse(const std::string& json)
+{
+    check_nesting(json);
+    std::istringstream in(json);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_json(in, tree);
+    return tree;
+}
+
+}  // namespace family::document

@@ -1,0 +1,167 @@
+// The home document reader: the properties of the JSON reader that the format relies on, and the nesting limit
+// that keeps hostile documents from overflowing the stack.
+#include "document/lookup.h"
+#include "document/reader.h"
+
+#include <sstream>
+#include <string>
+
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#include <boost/property_tree/json_parser.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+using boost::property_tree::json_parser_error;
+using boost::property_tree::ptree;
+using family::document::get_string;
+using family::document::parse;
+
+std::string nested_arrays(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// {"a":{"a":...{"a":1}...}} with depth objects.
+std::string nested_objects(std::size_t depth)
+{
+    std::string json;
+    for (std::size_t i = 0; i < depth; ++i) {
+        json += "{\"a\":";
+    }
+    json += "1";
+    json += std::string(depth, '}');
+    return json;
+}
+
+// [[[]],[[]],...] with count siblings, each two levels deep.
+std::string shallow_siblings(std::size_t count)
+{
+    std::string json = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        json += i ? ",[[]]" : "[[]]";
+    }
+    return json + "]";
+}
+
+TEST(Reader, SkipsByteOrderMarkAndTrailingWhitespace)
+{
+    const ptree tree = parse("\xEF\xBB\xBF{\"canvas\": {\"size\": {\"width\": 750}}} \r\n\t ");
+    EXPECT_EQ(get_string(tree, "canvas.size.width"), "750");
+}
+
+TEST(Reader, GarbageAfterDataIsASyntaxError)
+{
+    try {
+        parse("{\"circles\": {}}\n}");
+        FAIL() << "garbage after the top-level value was accepted";
+    } catch (const json_parser_error& error) {
+        EXPECT_EQ(error.message(), "garbage after data");
+        EXPECT_EQ(error.line(), 2u);
+    }
+}
+
+TEST(Reader, SyntaxErrorsPropagate)
+{
+    for (const char* text : {"", "{", "{\"a\": 1,}", "{\"a\" 1}", "{'a': 1}", "{\"a\": tru}", "{\"a\": \"\\q\"}"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parse(text), json_parser_error);
+    }
+}
+
+TEST(Reader, ScalarsBecomeTextWithoutTheirJsonType)
+{
+    const ptree tree = parse(R"({"n": 200, "s": "200", "e": 1e3, "t": true, "f": false, "z": null})");
+    EXPECT_EQ(get_string(tree, "n"), "200");
+    EXPECT_EQ(get_string(tree, "s"), "200");
+    EXPECT_EQ(get_string(tree, "e"), "1e3");
+    EXPECT_EQ(get_string(tree, "t"), "true");
+    EXPECT_EQ(get_string(tree, "f"), "false");
+    EXPECT_EQ(get_string(tree, "z"), "null");
+    EXPECT_EQ(parse(R"({"size": {"width": 200}})"), parse(R"({"size": {"width": "200"}})"));
+}
+
+TEST(Reader, KeepsRepeatedMembersAndGivesArrayElementsEmptyKeys)
+{
+    const ptree tree = parse(R"({"circles": {"circle": {"id": 1}, "note": 0, "circle": {"id": 2}}, "list": [7, 8]})");
+    std::string keys;
+    for (const auto& [key, child] : tree.get_child("circles")) {
+        keys += key + "=" + get_string(child, "id", child.data()) + ";";
+    }
+    EXPECT_EQ(keys, "circle=1;note=0;circle=2;");
+    std::string items;
+    for (const auto& [key, child] : tree.get_child("list")) {
+        items += "[" + key + "]" + child.data();
+    }
+    EXPECT_EQ(items, "[]7[]8");
+}
+
+TEST(Reader, ReadsBackWhatBoostsWriterWrites)
+{
+    ptree written;
+    written.put("config.with.id", "q\"uote/slash\\back");
+    written.put("text", "tab\tnl\nbell\x07 \xE6\x96\x87\xE5\xAD\x97 caf\xC3\xA9");
+    std::ostringstream out;
+    boost::property_tree::write_json(out, written);
+    EXPECT_EQ(parse(out.str()), written) << out.str();
+    EXPECT_EQ(get_string(parse(R"({"s": "caf\u00e9 \u6587"})"), "s"), "caf\xC3\xA9 \xE6\x96\x87");
+}
+
+struct NestingCase {
+    const char* name;
+    std::string json;
+    bool accepted;
+};
+
+TEST(Reader, RefusesNestingDeeperThanTheLimit)
+{
+    const NestingCase cases[] = {
+        {"arrays at the limit", nested_arrays(family::document::max_nesting), true},
+        {"arrays one past the limit", nested_arrays(family::document::max_nesting + 1), false},
+        {"objects at the limit", nested_objects(family::document::max_nesting), true},
+        {"objects one past the limit", nested_objects(family::document::max_nesting + 1), false},
+        {"100000 open brackets", std::string(100000, '['), false},
+        {"brackets inside a string", "{\"s\": \"" + std::string(100000, '[') + "\"}", true},
+        {"brackets after an escaped quote", "{\"s\": \"\\\"" + std::string(100000, '{') + "\"}", true},
+        {"siblings do not add up", shallow_siblings(1000), true},
+    };
+    for (const NestingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.accepted) {
+            EXPECT_NO_THROW(parse(c.json));
+            continue;
+        }
+        try {
+            parse(c.json);
+            ADD_FAILURE() << "accepted";
+        } catch (const json_parser_error& error) {
+            EXPECT_EQ(error.message(), "nesting deeper than 512 levels");
+        }
+    }
+}
+
+TEST(Reader, NestingErrorNamesTheLine)
+{
+    try {
+        parse("{\n\"circles\":\n" + std::string(600, '['));
+        FAIL() << "accepted";
+    } catch (const json_parser_error& error) {
+        EXPECT_EQ(error.line(), 3u);
+        EXPECT_NE(std::string(error.what()).find("nesting deeper than 512 levels"), std::string::npos);
+    }
+}
+
+TEST(Reader, ParsesLargeDocuments)
+{
+    std::string json = "{\"circles\": {";
+    for (int i = 0; i < 20000; ++i) {
+        json += (i ? ", " : "") + std::string(R"("circle": {"config": {"with": {"id": ")") + std::to_string(i) + "\"}}}";
+    }
+    json += "}}";
+    const ptree tree = parse(json);
+    const auto circles = family::document::records(tree.get_child("circles"), "circle");
+    ASSERT_EQ(circles.size(), 20000u);
+    EXPECT_EQ(get_string(circles.back(), "config.with.id"), "19999");
+}
+
+}  // namespace
