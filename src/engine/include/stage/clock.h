@@ -1,7 +1,7 @@
 // The one clock of the engine: it drives the frame loop and is the reactive layer's source of "now" (debounce
 // timers, due times on the run loop). Steady in a window; virtual in headless runs and tests, where the frame
-// loop advances it by exactly the frame interval per frame, so runs are deterministic and faster than real time.
-// now() may be read from any thread; advance() belongs to the engine thread.
+// loop advances it by exactly the frame interval per frame, so runs are deterministic and faster than real
+// time. now() may be read from any thread; advance() belongs to the engine thread.
 #pragma once
 
 #include <atomic>
@@ -11,7 +11,7 @@
 namespace stage {
 
 class Clock {
-public:
+  public:
     using time_point = std::chrono::steady_clock::time_point;
     enum class Mode { Virtual, Steady };
 
@@ -25,8 +25,8 @@ public:
     void setMode(Mode mode) { mode_.store(mode, std::memory_order_relaxed); }
     // The current time: steady_clock::now() or the virtual time.
     time_point now() const;
-    // Moves virtual time forward (negative or non-finite amounts are rejected with a log line); no effect on a
-    // steady clock.
+    // Moves virtual time forward (negative or non-finite amounts are rejected with a log line); no effect on
+    // a steady clock.
     void advance(double seconds);
 
     // Makes this clock the reactive layer's source of "now" (when built with our own reactive layer);
@@ -34,7 +34,7 @@ public:
     void install();
     void uninstall();
 
-private:
+  private:
     std::atomic<Mode> mode_;
     std::atomic<int64_t> virtualNanos_{0};  // virtual time since the steady clock's epoch
     double virtualSeconds_ = 0.0;           // exact running sum, engine thread only

@@ -37,7 +37,7 @@ struct FrameTiming {
 };
 
 class Director {
-public:
+  public:
     // The one director, created on first use.
     static Director* getInstance();
     // The director if one exists, else null (for destructors that must not create one).
@@ -68,8 +68,8 @@ public:
     // The statistics overlay (frames per second, draw calls), drawn by the hook below when on.
     bool isDisplayStats() const { return displayStats_; }
     void setDisplayStats(bool on) { displayStats_ = on; }
-    // Draws the statistics overlay into the frame (set by the GL layer): visible rectangle, fps, draw calls of
-    // the previous frame.
+    // Draws the statistics overlay into the frame (set by the GL layer): visible rectangle, fps, draw calls
+    // of the previous frame.
     using StatsOverlay = std::function<void(Renderer&, const Rect& visible, float fps, int drawCalls)>;
     void setStatsOverlay(StatsOverlay overlay) { statsOverlay_ = std::move(overlay); }
     // The colour the frame is cleared to.
@@ -106,7 +106,7 @@ public:
     // Textures of sprites by full path (emptied when the view changes).
     TextureCache& getTextureCache() { return *textureCache_; }
 
-private:
+  private:
     Director();
     ~Director();
 

@@ -3,9 +3,9 @@
 // reference-counted (stage/ref.h); addChild retains, removal releases. Engine-thread only.
 //
 // Life cycle: onEnter (children first, then the node resumes), onEnterTransitionDidFinish,
-// onExitTransitionDidStart, onExit (the node pauses first, then its children leave). A node is running between
-// onEnter and onExit; updates and actions given to a node that is not running wait, paused, until it enters.
-// Opacity and colour belong to the node alone (they do not cascade to children).
+// onExitTransitionDidStart, onExit (the node pauses first, then its children leave). A node is running
+// between onEnter and onExit; updates and actions given to a node that is not running wait, paused, until it
+// enters. Opacity and colour belong to the node alone (they do not cascade to children).
 #pragma once
 
 #include <cstddef>
@@ -24,9 +24,12 @@ class Renderer;
 class Touch;
 
 class Node : public Ref {
-public:
+  public:
     // A plain node: anchor (0, 0), content size 0 × 0.
     static Node* create();
+    // Initialisation after construction, for subclasses built as `new T; if (t->init()) t->autorelease();`.
+    // False means the node cannot be used. Node's own always succeeds.
+    virtual bool init() { return true; }
 
     // Identity.
     const std::string& getName() const { return name_; }
@@ -34,7 +37,8 @@ public:
     int getTag() const { return tag_; }  // -1: none
     void setTag(int tag) { tag_ = tag; }
 
-    // Geometry, in the parent's coordinates (design points, y up). Non-finite values are rejected (one log line).
+    // Geometry, in the parent's coordinates (design points, y up). Non-finite values are rejected (one log
+    // line).
     const Vec2& getPosition() const { return position_; }
     void setPosition(const Vec2& position);
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
@@ -84,7 +88,8 @@ public:
     virtual void addChild(Node* child, int localZOrder, int tag);
     virtual void addChild(Node* child, int localZOrder, const std::string& name);
     // Removes and releases a child; a running child is told its leaving started, then left; with cleanup its
-    // actions, updates and touch listeners are dropped recursively. Not a child of this node: nothing happens.
+    // actions, updates and touch listeners are dropped recursively. Not a child of this node: nothing
+    // happens.
     virtual void removeChild(Node* child, bool cleanup = true);
     void removeChildByTag(int tag, bool cleanup = true);
     // Removes every child, with clean-up.
@@ -140,7 +145,7 @@ public:
     // Child ordering, applied lazily before visits.
     void sortAllChildren() const;
 
-protected:
+  protected:
     Node();
     ~Node() override;
 
@@ -150,7 +155,7 @@ protected:
     Color3B color_{255, 255, 255};
     uint8_t opacity_ = 255;
 
-private:
+  private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, size_t index, bool cleanup);
 

@@ -6,14 +6,14 @@
 namespace stage {
 
 class Scene : public Node {
-public:
+  public:
     // A scene of the window size (the director's design size).
     static Scene* create();
 
     // True for transition scenes (the director's switching order depends on it).
     virtual bool isTransition() const { return false; }
 
-protected:
+  protected:
     Scene();
 };
 

@@ -3,8 +3,9 @@
 // priority (negative, zero, positive; ties in the order they were scheduled), then timers and one-shot
 // call-backs that are due, in the order they were scheduled. Paused targets are skipped.
 // Scheduling during update() takes effect from the next frame; unscheduling takes effect at once (a call-back
-// that was unscheduled is never called again, not even later in the same frame, since its target may be gone).
-// Targets are identities only (usually a Node*): the scheduler never dereferences them. Engine-thread only.
+// that was unscheduled is never called again, not even later in the same frame, since its target may be
+// gone). Targets are identities only (usually a Node*): the scheduler never dereferences them. Engine-thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 namespace stage {
 
 class Scheduler {
-public:
+  public:
     // Receives the frame's dt (updates) or the time since the last call (timers), in seconds.
     using Callback = std::function<void(float dt)>;
 
@@ -39,7 +40,8 @@ public:
     // frame) with the time since its last call, then again after the next interval. Same key replaces.
     void schedule(Callback callback, const void* target, float interval, bool paused, const std::string& key);
     // Schedules a one-shot call-back under key, called once after delay seconds (0: the next frame).
-    void scheduleOnce(Callback callback, const void* target, float delay, bool paused, const std::string& key);
+    void scheduleOnce(Callback callback, const void* target, float delay, bool paused,
+                      const std::string& key);
     void unschedule(const std::string& key, const void* target);
     bool isScheduled(const std::string& key, const void* target) const;
 
@@ -60,7 +62,7 @@ public:
     size_t updateCount() const;
     size_t timerCount() const;
 
-private:
+  private:
     struct Target;
     struct UpdateEntry;
     struct Timer;

@@ -1,10 +1,10 @@
 // Touch input: touches in design points (y up), all-at-once listeners attached to nodes, and the dispatcher.
-// The view feeds touches in frame pixels (y down); the engine converts them with View::frameToDesign and hands
-// them to EventDispatcher::handleTouch on the engine thread, between frames.
-// Listeners are called in reverse drawing order (the node drawn on top first) and never swallow a touch:
-// every listener gets every event. Listeners of nodes that are not running (or are paused) are skipped; a
-// listener dies with its node. Listeners added during a dispatch get the next event on; a listener removed
-// during a dispatch is not called again. While dispatch is switched off (transitions) events are dropped.
+// The view feeds touches in frame pixels (y down); the engine converts them with View::frameToDesign and
+// hands them to EventDispatcher::handleTouch on the engine thread, between frames. Listeners are called in
+// reverse drawing order (the node drawn on top first) and never swallow a touch: every listener gets every
+// event. Listeners of nodes that are not running (or are paused) are skipped; a listener dies with its node.
+// Listeners added during a dispatch get the next event on; a listener removed during a dispatch is not called
+// again. While dispatch is switched off (transitions) events are dropped.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@ class Node;
 
 // One finger: its id and locations in design points (y up).
 class Touch : public Ref {
-public:
+  public:
     Touch(int id, Vec2 location) : id_(id), location_(location), previous_(location), start_(location) {}
     int getId() const { return id_; }
     Vec2 getLocation() const { return location_; }
@@ -34,7 +34,7 @@ public:
         location_ = location;
     }
 
-private:
+  private:
     int id_;
     Vec2 location_;
     Vec2 previous_;
@@ -43,17 +43,17 @@ private:
 
 // What the handlers get besides the touches: the phase of the event.
 class Event {
-public:
+  public:
     explicit Event(TouchPhase phase) : phase_(phase) {}
     TouchPhase getPhase() const { return phase_; }
 
-private:
+  private:
     TouchPhase phase_;
 };
 
 // A listener that gets all touches of an event at once.
 class EventListenerTouchAllAtOnce : public Ref {
-public:
+  public:
     using Handler = std::function<void(const std::vector<Touch*>& touches, Event* event)>;
 
     static EventListenerTouchAllAtOnce* create();
@@ -66,14 +66,14 @@ public:
     // True while attached to a node through a dispatcher.
     bool isRegistered() const { return registered_; }
 
-private:
+  private:
     EventListenerTouchAllAtOnce() = default;
     friend class EventDispatcher;
     bool registered_ = false;
 };
 
 class EventDispatcher {
-public:
+  public:
     EventDispatcher() = default;
     ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
@@ -94,12 +94,13 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 
-    // One touch of the view, already in design points. A move, end or cancel of an unknown id is ignored.
+    // One touch of the view, already in design points. A move, end or cancel of an unknown id is ignored
+    // (one log line).
     void handleTouch(TouchPhase phase, int id, Vec2 location);
     // Delivers one event with these touches to the listeners.
     void dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches);
 
-private:
+  private:
     struct Entry {
         RefPtr<EventListenerTouchAllAtOnce> listener;
         Node* node;

@@ -1,0 +1,176 @@
+#include "stage/draw_node.h"
+
+#include <cmath>
+
+#include "nodes/vertices.h"
+#include "stage/log.h"
+
+namespace stage {
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+
+bool finite(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+bool finiteColor(const Color4F& c) {
+    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+}
+
+}  // namespace
+
+DrawNode* DrawNode::create() {
+    auto* node = new DrawNode;
+    node->autorelease();
+    return node;
+}
+
+void DrawNode::setLineWidth(float width) {
+    if (!std::isfinite(width) || width < 0.f) {
+        log("DrawNode::setLineWidth: rejected width %g", static_cast<double>(width));
+        return;
+    }
+    lineWidth_ = width;
+}
+
+void DrawNode::addTriangle(Vec2 a, Vec2 b, Vec2 c, const Color4F& color) {
+    Vertex v = vertexAt(a, 0.f, 0.f);
+    premultiply(v, color, 255);
+    triangles_.push_back(v);
+    v.x = b.x;
+    v.y = b.y;
+    triangles_.push_back(v);
+    v.x = c.x;
+    v.y = c.y;
+    triangles_.push_back(v);
+}
+
+void DrawNode::addQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, const Color4F& color) {
+    addTriangle(a, b, c, color);
+    addTriangle(a, c, d, color);
+}
+
+void DrawNode::addSegment(Vec2 from, Vec2 to, const Color4F& color) {
+    Vec2 d = to - from;
+    float length = std::sqrt(d.x * d.x + d.y * d.y);
+    if (length == 0.f || lineWidth_ == 0.f)
+        return;
+    Vec2 n(-d.y / length * lineWidth_ * 0.5f, d.x / length * lineWidth_ * 0.5f);
+    addQuad(from - n, to - n, to + n, from + n, color);
+}
+
+bool DrawNode::usableCircle(const char* what, const Vec2& center, float radius, unsigned int segments,
+                            float scaleX, float scaleY) const {
+    if (!finite(center) || !std::isfinite(radius) || radius < 0.f || segments < 3 || segments > 65536 ||
+        !std::isfinite(scaleX) || !std::isfinite(scaleY)) {
+        log("DrawNode::%s: rejected radius %g with %u segments", what, static_cast<double>(radius), segments);
+        return false;
+    }
+    return true;
+}
+
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
+                               float scaleX, float scaleY, const Color4F& color) {
+    if (!usableCircle("drawSolidCircle", center, radius, segments, scaleX, scaleY) || !finiteColor(color))
+        return;
+    triangles_.reserve(triangles_.size() + segments * 3);
+    auto corner = [&](unsigned int i) {
+        float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
+        return Vec2(center.x + radius * std::cos(a) * scaleX, center.y + radius * std::sin(a) * scaleY);
+    };
+    for (unsigned int i = 0; i < segments; ++i) addTriangle(center, corner(i), corner(i + 1), color);
+}
+
+void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
+                          bool drawLineToCenter, float scaleX, float scaleY, const Color4F& color) {
+    if (!usableCircle("drawCircle", center, radius, segments, scaleX, scaleY) || !finiteColor(color))
+        return;
+    if (lineWidth_ == 0.f)
+        return;
+    triangles_.reserve(triangles_.size() + segments * 6 + (drawLineToCenter ? 6 : 0));
+    float half = lineWidth_ * 0.5f;
+    // Each corner of the ellipse moves half a line width in and out along the ellipse's normal there, so the
+    // band has the same width all round and its joints close.
+    auto band = [&](unsigned int i, float offset) {
+        float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
+        float c = std::cos(a);
+        float s = std::sin(a);
+        float nx = c * scaleY;
+        float ny = s * scaleX;
+        float n = std::sqrt(nx * nx + ny * ny);
+        if (n > 0.f) {
+            nx /= n;
+            ny /= n;
+        }
+        return Vec2(center.x + radius * c * scaleX + nx * offset,
+                    center.y + radius * s * scaleY + ny * offset);
+    };
+    for (unsigned int i = 0; i < segments; ++i) {
+        addQuad(band(i, -half), band(i + 1, -half), band(i + 1, half), band(i, half), color);
+    }
+    if (drawLineToCenter) {
+        float a = angle;
+        addSegment(center,
+                   Vec2(center.x + radius * std::cos(a) * scaleX, center.y + radius * std::sin(a) * scaleY),
+                   color);
+    }
+}
+
+void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
+    if (!finite(origin) || !finite(destination) || !finiteColor(color)) {
+        log("DrawNode::drawSolidRect: rejected a non-finite rectangle or colour");
+        return;
+    }
+    addQuad(origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y), color);
+}
+
+void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
+    if (!finite(origin) || !finite(destination) || !finiteColor(color)) {
+        log("DrawNode::drawRect: rejected a non-finite rectangle or colour");
+        return;
+    }
+    if (lineWidth_ == 0.f)
+        return;
+    float half = lineWidth_ * 0.5f;
+    float x0 = std::min(origin.x, destination.x) - half;
+    float x1 = std::max(origin.x, destination.x) + half;
+    float y0 = std::min(origin.y, destination.y) - half;
+    float y1 = std::max(origin.y, destination.y) + half;
+    float ix0 = x0 + lineWidth_;
+    float ix1 = x1 - lineWidth_;
+    float iy0 = y0 + lineWidth_;
+    float iy1 = y1 - lineWidth_;
+    if (ix0 >= ix1 || iy0 >= iy1) {
+        // Thinner than the line: the band covers it all.
+        addQuad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, color);
+        return;
+    }
+    addQuad({x0, y0}, {x1, y0}, {x1, iy0}, {x0, iy0}, color);      // bottom
+    addQuad({x0, iy1}, {x1, iy1}, {x1, y1}, {x0, y1}, color);      // top
+    addQuad({x0, iy0}, {ix0, iy0}, {ix0, iy1}, {x0, iy1}, color);  // left
+    addQuad({ix1, iy0}, {x1, iy0}, {x1, iy1}, {ix1, iy1}, color);  // right
+}
+
+void DrawNode::draw(Renderer& renderer, const Affine& nodeToWorld) {
+    if (triangles_.empty() || opacity_ == 0)
+        return;
+    world_.resize(triangles_.size());
+    float fade = static_cast<float>(opacity_) / 255.f;
+    for (size_t i = 0; i < triangles_.size(); ++i) {
+        Vertex v = triangles_[i];
+        Vec2 p = nodeToWorld.apply({v.x, v.y});
+        v.x = p.x;
+        v.y = p.y;
+        if (opacity_ != 255) {
+            v.r = colorByte(static_cast<float>(v.r) / 255.f * fade);
+            v.g = colorByte(static_cast<float>(v.g) / 255.f * fade);
+            v.b = colorByte(static_cast<float>(v.b) / 255.f * fade);
+            v.a = colorByte(static_cast<float>(v.a) / 255.f * fade);
+        }
+        world_[i] = v;
+    }
+    renderer.drawTriangles(world_.data(), world_.size(), nullptr);
+}
+
+}  // namespace stage
