@@ -1,0 +1,102 @@
+// Building and stepping the circles' idle action: a Repeat of a Sequence of 100 EaseInOut(MoveTo) steps.
+// Allocations are counted by replacing the global operator new: per action object built, and per steady
+// frame of the action manager (goal: none).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "stage/action_manager.h"
+#include "stage/actions.h"
+#include "stage/node.h"
+#include "stage/ref.h"
+
+namespace {
+
+size_t allocations = 0;  // engine thread only, like everything measured here
+
+}  // namespace
+
+// Not inlined, so that the compiler does not pair free() with the new-expressions it sees.
+__attribute__((noinline)) void* operator new(size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace stage;
+
+constexpr int kIdleSteps = 100;
+constexpr int kActionsPerIdle = 2 * kIdleSteps + 2;  // the moves, their eases, the sequence, the repeat
+
+// The idle action as the circles build it: 100 eased moves to random points near the seat, 1 to 2 s each,
+// repeated 4294967294 times. steps is scratch space reused between calls.
+Action* buildIdle(const Vec2& seat, std::vector<FiniteTimeAction*>& steps) {
+    steps.clear();
+    for (int i = 0; i < kIdleSteps; ++i) {
+        const int r1 = std::rand(), r2 = std::rand(), r3 = std::rand();
+        const float duration = static_cast<float>((r1 % 60) / 60.0 + 1.0);
+        const Vec2 target(seat.x + static_cast<float>(r2 % 15), seat.y + static_cast<float>(r3 % 15));
+        steps.push_back(EaseInOut::create(MoveTo::create(duration, target), 2.f));
+    }
+    return Repeat::create(Sequence::create(steps), 4294967294u);
+}
+
+void BM_BuildIdleSequence(benchmark::State& state) {
+    std::srand(1);
+    std::vector<FiniteTimeAction*> steps;
+    steps.reserve(kIdleSteps);
+    size_t allocated = 0;
+    for (auto _ : state) {
+        const size_t before = allocations;
+        benchmark::DoNotOptimize(buildIdle({100.f, 100.f}, steps));
+        allocated += allocations - before;
+        state.PauseTiming();
+        AutoreleasePool::current().drain();
+        state.ResumeTiming();
+    }
+    const double builds = static_cast<double>(state.iterations());
+    state.counters["allocs_per_build"] = static_cast<double>(allocated) / builds;
+    state.counters["allocs_per_action"] = static_cast<double>(allocated) / builds / kActionsPerIdle;
+}
+BENCHMARK(BM_BuildIdleSequence)->Unit(benchmark::kMicrosecond);
+
+// One frame of the action manager alone, with every node deep in its idle floating.
+void BM_IdleStep(benchmark::State& state) {
+    std::srand(1);
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<RefPtr<Node>> nodes;
+    std::vector<FiniteTimeAction*> steps;
+    ActionManager manager;
+    for (size_t i = 0; i < count; ++i) {
+        nodes.emplace_back(Node::create());
+        const Vec2 seat(static_cast<float>(i % 40) * 20.f, static_cast<float>(i / 40) * 20.f);
+        nodes.back()->setPosition(seat);
+        manager.addAction(buildIdle(seat, steps), nodes.back().get(), false);
+    }
+    AutoreleasePool::current().drain();
+    for (int frame = 0; frame < 600; ++frame) manager.update(1.f / 60);  // ten seconds in: steady state
+
+    size_t allocated = 0;
+    for (auto _ : state) {
+        const size_t before = allocations;
+        manager.update(1.f / 60);
+        allocated += allocations - before;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
+    state.counters["nodes"] = static_cast<double>(count);
+}
+BENCHMARK(BM_IdleStep)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,133 @@
+// The interval actions that change one property of their node over time: move, scale, jump, fade, delay and
+// the float tween.
+#include <cmath>
+
+#include "actions/checks.h"
+#include "stage/actions.h"
+#include "stage/node.h"
+
+namespace stage {
+namespace {
+
+// Exact at both ends: lerp(a, b, 0) == a and lerp(a, b, 1) == b.
+float lerp(float a, float b, float t) {
+    return a * (1.f - t) + b * t;
+}
+
+Vec2 lerp(const Vec2& a, const Vec2& b, float t) {
+    return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
+}
+
+}  // namespace
+
+using actions_detail::autoreleased;
+using actions_detail::durationArg;
+using actions_detail::finiteArg;
+using actions_detail::presentArg;
+
+MoveTo* MoveTo::create(float duration, const Vec2& position) {
+    const double d = durationArg("MoveTo", duration);
+    if (!finiteArg("MoveTo", "position", position)) return nullptr;
+    return autoreleased(new MoveTo(d, position));
+}
+
+void MoveTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = target->getPosition();
+}
+
+void MoveTo::update(float t) {
+    target_->setPosition(lerp(start_, end_, t));
+}
+
+MoveBy* MoveBy::create(float duration, const Vec2& offset) {
+    const double d = durationArg("MoveBy", duration);
+    if (!finiteArg("MoveBy", "offset", offset)) return nullptr;
+    return autoreleased(new MoveBy(d, offset));
+}
+
+void MoveBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = target->getPosition();
+    previous_ = start_;
+}
+
+void MoveBy::update(float t) {
+    // Whatever else moved the node since the last step moves this action's path along with it.
+    start_ = start_ + (target_->getPosition() - previous_);
+    previous_ = start_ + offset_ * t;
+    target_->setPosition(previous_);
+}
+
+ScaleTo* ScaleTo::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
+
+ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
+    const double d = durationArg("ScaleTo", duration);
+    if (!finiteArg("ScaleTo", "scale x", scaleX) || !finiteArg("ScaleTo", "scale y", scaleY)) return nullptr;
+    return autoreleased(new ScaleTo(d, scaleX, scaleY));
+}
+
+void ScaleTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    startX_ = target->getScaleX();
+    startY_ = target->getScaleY();
+}
+
+void ScaleTo::update(float t) {
+    target_->setScale(lerp(startX_, endX_, t), lerp(startY_, endY_, t));
+}
+
+JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps) {
+    const double d = durationArg("JumpTo", duration);
+    if (!finiteArg("JumpTo", "position", position) || !finiteArg("JumpTo", "height", height)) return nullptr;
+    return autoreleased(new JumpTo(d, position, height, jumps));
+}
+
+void JumpTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = target->getPosition();
+}
+
+void JumpTo::update(float t) {
+    Vec2 p = lerp(start_, end_, t);
+    if (jumps_ > 0) {
+        const float x = t * static_cast<float>(jumps_);
+        const float f = x - std::floor(x);
+        p.y += height_ * 4.f * f * (1.f - f);
+    }
+    target_->setPosition(p);
+}
+
+FadeIn* FadeIn::create(float duration) {
+    return autoreleased(new FadeIn(durationArg("FadeIn", duration)));
+}
+
+void FadeIn::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    start_ = target->getOpacity();
+}
+
+void FadeIn::update(float t) {
+    target_->setOpacity(static_cast<uint8_t>(std::lround(lerp(static_cast<float>(start_), 255.f, t))));
+}
+
+DelayTime* DelayTime::create(float duration) {
+    return autoreleased(new DelayTime(durationArg("DelayTime", duration)));
+}
+
+void DelayTime::update(float) {}
+
+ActionFloat* ActionFloat::create(float duration, float from, float to, Callback callback) {
+    const double d = durationArg("ActionFloat", duration);
+    if (!finiteArg("ActionFloat", "from", from) || !finiteArg("ActionFloat", "to", to)) return nullptr;
+    if (!presentArg("ActionFloat", "the call-back", callback ? &callback : nullptr)) return nullptr;
+    return autoreleased(new ActionFloat(d, from, to, std::move(callback)));
+}
+
+void ActionFloat::update(float t) {
+    callback_(lerp(from_, to_, t));
+}
+
+}  // namespace stage
