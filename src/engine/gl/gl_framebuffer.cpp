@@ -1,0 +1,77 @@
+#include "gl/gl_framebuffer.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+
+#include "gl/extension_list.h"
+#include "stage/log.h"
+
+namespace stage {
+namespace {
+
+bool glHasExtension(const char* name) {
+    return hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
+}
+
+}  // namespace
+
+bool GLFramebuffer::create(int width, int height, const char* who) {
+    GLint maxRenderbuffer = 0;
+    GLint maxTexture = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const GLint limitW = std::min({maxRenderbuffer, maxTexture, viewport[0]});
+    const GLint limitH = std::min({maxRenderbuffer, maxTexture, viewport[1]});
+    if (width < 1 || height < 1 || width > limitW || height > limitH) {
+        log("%s: a framebuffer of %dx%d is outside the GL limit %dx%d", who, width, height, limitW, limitH);
+        return false;
+    }
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    if (glHasExtension("GL_OES_packed_depth_stencil")) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    } else {
+        const GLenum depthFormat = glHasExtension("GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
+        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        glGenRenderbuffers(1, &stencil_);
+        glBindRenderbuffer(GL_RENDERBUFFER, stencil_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("%s: the framebuffer of %dx%d is incomplete (status 0x%x, GL error 0x%x)", who, width, height, status,
+            glGetError());
+        destroy();
+        return false;
+    }
+    return true;
+}
+
+void GLFramebuffer::destroy() {
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    if (color_ != 0) glDeleteTextures(1, &color_);
+    if (depth_ != 0) glDeleteRenderbuffers(1, &depth_);
+    if (stencil_ != 0) glDeleteRenderbuffers(1, &stencil_);
+    framebuffer_ = color_ = depth_ = stencil_ = 0;
+}
+
+}  // namespace stage

@@ -1,0 +1,34 @@
+// An offscreen frame for the GL renderer: a framebuffer object with colour in a texture (core GL ES 2) and
+// depth 24 with stencil 8 (packed where the driver has the extension). The headless view draws into one when
+// it has no pbuffer; the window view always does, so a frame can still be read back after the swap.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+namespace stage {
+
+class GLFramebuffer {
+public:
+    GLFramebuffer() = default;
+    GLFramebuffer(const GLFramebuffer&) = delete;
+    GLFramebuffer& operator=(const GLFramebuffer&) = delete;
+    // Call destroy() with the context current first; by then this has nothing left to free.
+    ~GLFramebuffer() = default;
+
+    // Makes it in the current context. False, with a log line starting with `who`, when the size exceeds the
+    // driver's limits or the framebuffer is incomplete.
+    bool create(int width, int height, const char* who);
+    // Frees the GL objects (the context must be current).
+    void destroy();
+
+    GLuint id() const { return framebuffer_; }
+    GLuint colorTexture() const { return color_; }
+
+private:
+    GLuint framebuffer_ = 0;
+    GLuint color_ = 0;
+    GLuint depth_ = 0;
+    GLuint stencil_ = 0;
+};
+
+}  // namespace stage

@@ -1,0 +1,106 @@
+#include "gl/gl_program.h"
+
+#include <string>
+
+#include "stage/log.h"
+
+namespace stage {
+namespace {
+
+const char* const kVertexSource = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+uniform vec4 u_projection;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+    v_color = a_color;
+}
+)";
+
+const char* const kFragmentSource = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+uniform float u_straightAlpha;
+#ifdef CLIP_WRITE
+uniform float u_alphaThreshold;
+#endif
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    vec4 t = texture2D(u_texture, v_texCoord);
+    t.rgb *= mix(1.0, t.a, u_straightAlpha);
+    vec4 c = t * v_color;
+#ifdef CLIP_WRITE
+    if (c.a <= u_alphaThreshold) discard;
+#endif
+    gl_FragColor = c;
+}
+)";
+
+GLuint compile(GLenum type, const std::string& source, const char* what) {
+    GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char message[1024] = {};
+        glGetShaderInfoLog(shader, sizeof message, nullptr, message);
+        log("GLRenderer: %s shader does not compile: %s", what, message);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+bool buildProgram(GLProgram& program, bool clipWrite) {
+    std::string header = clipWrite ? "#version 100\n#define CLIP_WRITE 1\n" : "#version 100\n";
+    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexSource, "vertex");
+    GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentSource, "fragment");
+    if (vs == 0 || fs == 0) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return false;
+    }
+    GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glBindAttribLocation(id, kAttribPosition, "a_position");
+    glBindAttribLocation(id, kAttribTexCoord, "a_texCoord");
+    glBindAttribLocation(id, kAttribColor, "a_color");
+    glLinkProgram(id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char message[1024] = {};
+        glGetProgramInfoLog(id, sizeof message, nullptr, message);
+        log("GLRenderer: shader program does not link: %s", message);
+        glDeleteProgram(id);
+        return false;
+    }
+    program = GLProgram{};
+    program.id = id;
+    program.projection = glGetUniformLocation(id, "u_projection");
+    program.texture = glGetUniformLocation(id, "u_texture");
+    program.straightAlpha = glGetUniformLocation(id, "u_straightAlpha");
+    program.alphaThreshold = clipWrite ? glGetUniformLocation(id, "u_alphaThreshold") : -1;
+    glUseProgram(id);
+    glUniform1i(program.texture, 0);
+    return true;
+}
+
+void destroyProgram(GLProgram& program) {
+    if (program.id != 0) glDeleteProgram(program.id);
+    program = GLProgram{};
+}
+
+}  // namespace stage

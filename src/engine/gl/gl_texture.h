@@ -1,0 +1,35 @@
+// Textures of the GL renderer: a GL texture name plus a link to the renderer that made it. The link is cut
+// when the renderer goes, so a texture that outlives its renderer only forgets its name.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <memory>
+
+#include "stage/renderer.h"
+
+namespace stage {
+
+class GLRenderer;
+
+// Shared by a renderer and its textures; renderer is null once the renderer is destroyed.
+struct GLContextLink {
+    GLRenderer* renderer = nullptr;
+};
+
+class GLTexture final : public Texture {
+public:
+    GLTexture(std::shared_ptr<GLContextLink> link, GLuint name, int width, int height, bool premultiplied)
+        : Texture(width, height, premultiplied), link_(std::move(link)), name_(name) {}
+    ~GLTexture() override;
+
+    GLuint name() const { return name_; }
+    // True when `link` is the link of the renderer that made this texture.
+    bool madeBy(const GLContextLink* link) const { return link_.get() == link; }
+
+private:
+    std::shared_ptr<GLContextLink> link_;
+    GLuint name_;
+};
+
+}  // namespace stage

@@ -1,0 +1,25 @@
+#include "view/create_view.h"
+
+#include "view/frame_size.h"
+#include "view/headless_view.h"
+#include "view/window_view.h"
+
+namespace stage {
+
+std::unique_ptr<View> createView(const ViewDesc& desc) {
+    switch (desc.backend) {
+        case ViewBackend::Null: {
+            int width = 0;
+            int height = 0;
+            if (!acceptFrameSize(desc.frame, "createView", width, height)) return nullptr;
+            return createNullView(Size(static_cast<float>(width), static_cast<float>(height)));
+        }
+        case ViewBackend::Headless:
+            return createHeadlessView(desc);
+        case ViewBackend::Window:
+            return createWindowView(desc);
+    }
+    return nullptr;
+}
+
+}  // namespace stage

@@ -1,0 +1,60 @@
+// Steady-state frames of the GL renderer allocate nothing on our side: the batch's vertex buffer and the clip
+// stack keep their capacity from frame to frame. Counted by replacing the global operator new in this
+// program only (the GL driver's own C allocations are not ours and are not counted).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "gl_test_support.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace stage::gltest {
+namespace {
+
+TEST(RendererAllocations, SteadyFramesAllocateNothing) {
+    auto view = makeHeadlessView(200, 160);
+    ASSERT_NE(view, nullptr);
+    Renderer& r = view->renderer();
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    RefPtr<Texture> texture = r.createTexture(1, 1, texel);
+    std::vector<Vertex> quads;
+    for (int i = 0; i < 300; ++i) {
+        addQuad(quads, Rect(static_cast<float>(i % 20) * 10.f, static_cast<float>(i / 20) * 10.f, 10.f, 10.f), kRed);
+    }
+    std::vector<uint8_t> rgba;
+    int w = 0;
+    int h = 0;
+    auto frame = [&] {
+        r.beginFrame(Rect(0, 0, 200, 160), kClearWhite);
+        r.drawTriangles(quads.data(), quads.size() / 2, nullptr);
+        r.pushClip(0.1f, false);
+        r.drawTriangles(quads.data(), 6, texture.get());
+        r.beginClipContent();
+        r.drawTriangles(quads.data() + quads.size() / 2, quads.size() / 2, texture.get());
+        r.popClip();
+        r.endFrame();
+        r.readFrame(rgba, w, h);
+    };
+    frame();
+    frame();
+    const long before = allocations.load();
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(r.stats().drawCalls, 3);
+}
+
+}  // namespace
+}  // namespace stage::gltest
