@@ -1,0 +1,262 @@
+#include "circle/attachments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "circle/capsule.h"
+#include "circle/circle.h"
+#include "document/lookup.h"
+#include "stage/draw_node.h"
+#include "stage/log.h"
+#include "stage/rich_text.h"
+#include "stage/sprite.h"
+#include "stage/text.h"
+
+namespace family {
+namespace {
+
+namespace doc = family::document;
+using boost::property_tree::ptree;
+
+using Subtree = std::shared_ptr<const ptree>;
+
+double d(float value)
+{
+    return static_cast<double>(value);
+}
+
+// An image member's keys; all of them are required.
+struct ImageRecord {
+    std::string file;
+    float ox = 0.f;
+    float oy = 0.f;
+    float iw = 0.f;
+    float ih = 0.f;
+};
+
+// The record's keys, or null after a log line naming the first missing key.
+std::unique_ptr<ImageRecord> read_image(const ptree& image, size_t index, const std::string& circle_id)
+{
+    auto record = std::make_unique<ImageRecord>();
+    const char* missing = nullptr;
+    if (auto file = doc::get_string(image, "file")) {
+        record->file = *file;
+    } else {
+        missing = "file";
+    }
+    const std::pair<const char*, float*> floats[] = {
+        {"orgin.x", &record->ox},
+        {"orgin.y", &record->oy},
+        {"size.width", &record->iw},
+        {"size.height", &record->ih},
+    };
+    for (const auto& [key, target] : floats) {
+        if (missing) {
+            break;
+        }
+        if (auto value = doc::get_float(image, key)) {
+            *target = *value;
+        } else {
+            missing = key;
+        }
+    }
+    if (missing) {
+        stage::log("attachments: image %zu of circle \"%s\" has no usable \"%s\"; skipped", index,
+                   circle_id.c_str(), missing);
+        return nullptr;
+    }
+    return record;
+}
+
+void add_images(const ptree& attachments, stage::Node* content, const stage::Size& n, const stage::Size& design,
+                const std::string& circle_id)
+{
+    const auto images = doc::records(attachments, "image");
+    if (images.empty()) {
+        return;
+    }
+    if (!(design.width > 0.f) || !(design.height > 0.f) || !std::isfinite(design.width) ||
+        !std::isfinite(design.height)) {
+        stage::log("attachments: circle \"%s\" has no usable size (%f x %f); its %zu images are skipped",
+                   circle_id.c_str(), d(design.width), d(design.height), images.size());
+        return;
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        const std::unique_ptr<ImageRecord> image = read_image(images[i], i, circle_id);
+        if (!image) {
+            continue;
+        }
+        stage::Sprite* sprite = stage::Sprite::create(image->file);
+        if (!sprite) {
+            stage::log("attachments: image \"%s\" of circle \"%s\" cannot be loaded; skipped", image->file.c_str(),
+                       circle_id.c_str());
+            continue;
+        }
+        sprite->setFlippedY(true);
+        sprite->setPosition((image->ox + image->iw * 0.5f) * (n.width / design.width),
+                            (image->oy + image->ih * 0.5f) * (n.height / design.height));
+        const auto tw = static_cast<float>(sprite->getTexture()->width());
+        const auto th = static_cast<float>(sprite->getTexture()->height());
+        sprite->setScale(n.width / tw * image->iw / design.width, n.height / th * image->ih / design.height);
+        content->addChild(sprite);
+    }
+}
+
+// A floating colour from 0..255 components, each kept inside 0..1.
+stage::Color4F unit_color(int r, int g, int b, int a)
+{
+    auto unit = [](int c) { return static_cast<float>(std::clamp(c, 0, 255) / 255.0); };
+    return stage::Color4F(unit(r), unit(g), unit(b), unit(a));
+}
+
+stage::Color4F read_unit_color(const ptree& text, const std::string& prefix, int r, int g, int b, int a)
+{
+    return unit_color(doc::get_int(text, prefix + ".r", r), doc::get_int(text, prefix + ".g", g),
+                      doc::get_int(text, prefix + ".b", b), doc::get_int(text, prefix + ".a", a));
+}
+
+uint8_t low_byte(int value)
+{
+    return static_cast<uint8_t>(static_cast<unsigned int>(value) & 0xffu);
+}
+
+// Removes one node of a text drawing from the content node (with clean-up). Keeps the node counted, so that
+// running it again after the node is gone does nothing.
+std::function<void()> remover_for(stage::Node* content, stage::Node* node)
+{
+    return [content, drawn = stage::RefPtr<stage::Node>(node)] {
+        if (drawn->getParent() == content) {
+            content->removeChild(drawn.get(), true);
+        }
+    };
+}
+
+// Draws one text attachment showing text; appends a remover for each node it adds.
+void draw_text(const ptree& record, int tag, const std::string& text, stage::Node* content,
+               std::vector<std::function<void()>>& removers)
+{
+    const int red = doc::get_int(record, "color.r", 255);
+    const int green = doc::get_int(record, "color.g", 255);
+    const int blue = doc::get_int(record, "color.b", 255);
+    const int alpha = doc::get_int(record, "color.a", 255);
+    const int background_visible = doc::get_int(record, "background.visible", 0);
+    const stage::Color4F background = read_unit_color(record, "background.color", 255, 0, 0, 255);
+    const int edge_visible = doc::get_int(record, "edge.visible", 0);
+    const stage::Color4F edge = read_unit_color(record, "edge.color", 255, 0, 0, 255);
+    const std::string font_name = doc::get_string(record, "font.name.android", "Droid Sans");
+    const int font_size = doc::get_int(record, "font.size", 18);
+    const int ox = doc::get_int(record, "orgin.x", 0);
+    const int oy = doc::get_int(record, "orgin.y", 0);
+
+    if (background_visible != 0 || edge_visible != 0) {
+        stage::FontDefinition font;
+        font.fontName = font_name;
+        font.fontSize = static_cast<float>(font_size);
+        font.hAlign = stage::TextHAlign::Center;
+        font.vAlign = stage::TextVAlign::Top;
+        font.dimensions = stage::Size(0.f, 0.f);
+        font.fillColor = stage::Color3B{255, 255, 255};
+        font.fillAlpha = 255;
+        font.shadowEnabled = false;
+        font.strokeEnabled = false;
+        font.strokeColor = stage::Color3B{0, 0, 0};
+        font.strokeAlpha = 255;
+        font.strokeSize = 0.f;
+        font.wrap = true;
+        font.overflow = stage::TextOverflow::None;
+        const stage::TextBitmap measured = stage::renderText(text, font);
+        stage::log("(width, height, hasPremultipliedAlpha) => (%d, %d, %d)", measured.width, measured.height,
+                   measured.premultiplied ? 1 : 0);
+        const CapsuleLayout capsule = capsule_layout(measured.width, measured.height, ox, oy);
+        const stage::Vec2 left(capsule.left_x, capsule.centre_y);
+        const stage::Vec2 right(capsule.right_x, capsule.centre_y);
+        const stage::Vec2 rect_from(capsule.left_x, capsule.rect_bottom);
+        const stage::Vec2 rect_to(capsule.right_x, capsule.rect_top);
+        const auto radius = static_cast<float>(capsule.radius);
+        if (edge_visible != 0) {
+            stage::DrawNode* outline = stage::DrawNode::create();
+            outline->setLineWidth(2);
+            content->addChild(outline);
+            removers.push_back(remover_for(content, outline));
+            outline->drawCircle(left, radius, 360, 18, false, 1, 1, edge);
+            outline->drawCircle(right, radius, 360, 18, false, 1, 1, edge);
+            outline->drawRect(rect_from, rect_to, edge);
+        }
+        if (background_visible != 0) {
+            stage::DrawNode* fill = stage::DrawNode::create();
+            content->addChild(fill);
+            removers.push_back(remover_for(content, fill));
+            fill->drawSolidCircle(left, radius, 360, 18, 1, 1, background);
+            fill->drawSolidCircle(right, radius, 360, 18, 1, 1, background);
+            fill->drawSolidRect(rect_from, rect_to, background);
+        }
+    }
+
+    stage::RichText* label = stage::RichText::create();
+    label->setScaleY(-1.f);
+    label->pushBackElement(stage::RichElementText::create(
+        tag, stage::Color3B{low_byte(red), low_byte(green), low_byte(blue)}, low_byte(alpha), text, font_name,
+        static_cast<float>(font_size), 0, "", stage::Color3B{255, 255, 255}, -1, stage::Color3B{0, 0, 0},
+        stage::Size(2.f, -2.f), 0, stage::Color3B{255, 255, 255}));
+    label->setPosition(static_cast<float>(ox), static_cast<float>(oy));
+    const stage::Rect box = label->getBoundingBox();
+    stage::log("boundingBox: {{x=%f, y=%f}, {w=%f, h=%f}}", d(box.origin.x), d(box.origin.y), d(box.size.width),
+               d(box.size.height));
+    const stage::Size content_size = label->getContentSize();
+    stage::log("contentSize: {w=%f, h=%f}", d(content_size.width), d(content_size.height));
+    content->addChild(label);
+    removers.push_back(remover_for(content, label));
+}
+
+// The circle's text updater: redraws every text member named key with value (see Circle::text_updater).
+std::function<void(std::string&, std::string&)> make_text_updater(Circle& circle, stage::Node* content,
+                                                                   const Subtree& subtree)
+{
+    std::vector<const ptree*> texts;
+    for (const ptree& text : doc::records(*subtree, "text")) {
+        texts.push_back(&text);
+    }
+    Circle* self = &circle;
+    return [self, content, subtree, texts = std::move(texts)](std::string& key, std::string& value) {
+        for (const ptree* record : texts) {
+            const int tag = doc::get_int(*record, "tag", -1);
+            const std::string name = doc::get_string(*record, "name", "");
+            if (key.empty() || key != name) {
+                continue;
+            }
+            if (self->text_remover) {
+                self->text_remover();
+            }
+            if (value.empty()) {
+                continue;
+            }
+            std::vector<std::function<void()>> removers;
+            draw_text(*record, tag, value, content, removers);
+            self->text_remover = [removers = std::move(removers)] {
+                for (const auto& remove : removers) {
+                    remove();
+                }
+            };
+        }
+    };
+}
+
+}  // namespace
+
+std::function<void(stage::Node*, const stage::Size&)> make_attachments_builder(Circle& circle,
+                                                                               const ptree& attachments,
+                                                                               const stage::Size& design)
+{
+    Circle* self = &circle;
+    Subtree subtree = std::make_shared<const ptree>(attachments);
+    return [self, subtree, design](stage::Node* content, const stage::Size& node_size) {
+        add_images(*subtree, content, node_size, design, self->id);
+        self->text_updater = make_text_updater(*self, content, subtree);
+    };
+}
+
+}  // namespace family

@@ -1,0 +1,260 @@
+#include "circle/circle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "circle/attachments.h"
+#include "circle/touch_handlers.h"
+#include "document/canvas.h"
+#include "document/lookup.h"
+#include "signals/local.h"
+#include "stage/clipping_node.h"
+#include "stage/director.h"
+#include "stage/draw_node.h"
+#include "stage/log.h"
+#include "stage/sprite.h"
+
+namespace family {
+namespace {
+
+namespace doc = family::document;
+
+double d(float value)
+{
+    return static_cast<double>(value);
+}
+
+// A size component truncated toward zero; out-of-range or non-finite values are kept to what an int holds.
+int truncated(float value)
+{
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(value, -1e9f, 1e9f));
+}
+
+float unit_component(int value)
+{
+    return static_cast<float>(std::clamp(value, 0, 255) / 255.0);
+}
+
+std::string current_thread_id()
+{
+    std::ostringstream out;
+    out << std::this_thread::get_id();
+    return out.str();
+}
+
+// Delivers one text change to the circle's text updater, with its log lines.
+void on_text_changed(Circle* circle, const Local::TextChanged& change)
+{
+    stage::log("std::this_thread::get_id() = %s", current_thread_id().c_str());
+    std::string key = change.key;
+    std::string value = change.value;
+    stage::log("subject_text_changed 1 for (key, value) = (\"%s\", \"%s\") %s", key.c_str(), value.c_str(),
+               circle->id.c_str());
+    circle->text_updater(key, value);
+    stage::log("subject_text_changed 2 for (key, value) = (\"%s\", \"%s\") %s", key.c_str(), value.c_str(),
+               circle->id.c_str());
+}
+
+void subscribe_to_texts(Circle* circle, Local& hub)
+{
+    hub.subject_text_changed.get_observable()
+        .observe_on(hub.run_loop_coordination)
+        .subscribe(
+            circle->text_subscription,
+            [circle](const Local::TextChanged& change) { on_text_changed(circle, change); },
+            [](std::exception_ptr) {});
+}
+
+// A picture of the circle, or null after a log line saying which one could not be loaded.
+stage::Sprite* load_picture(const std::string& file, const char* role, const std::string& circle_id)
+{
+    stage::Sprite* sprite = stage::Sprite::create(file);
+    if (!sprite) {
+        stage::log("born: %s \"%s\" of circle \"%s\" cannot be loaded; skipped", role, file.c_str(),
+                   circle_id.c_str());
+    }
+    return sprite;
+}
+
+}  // namespace
+
+Circle* Circle::create()
+{
+    auto* circle = new (std::nothrow) Circle();
+    if (!circle) {
+        stage::log("Circle::create: out of memory");
+        return nullptr;
+    }
+    if (!circle->init()) {
+        stage::log("Circle::create: the node could not be initialised");
+        circle->release();
+        return nullptr;
+    }
+    circle->autorelease();
+    return circle;
+}
+
+Circle::~Circle()
+{
+    text_subscription.unsubscribe();
+}
+
+Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const stage::Size& canvas)
+{
+    // Throws boost::bad_lexical_cast for a component that is not a plain integer: nothing below is read.
+    if (auto rgba = doc::get_strict_rgba(record, "background.color")) {
+        for (int component : *rgba) {
+            if (component < 0 || component > 255) {
+                stage::log("import_ptree: background.color component %d is outside 0..255; clamped", component);
+            }
+        }
+        background_color = stage::Color4F(unit_component((*rgba)[0]), unit_component((*rgba)[1]),
+                                          unit_component((*rgba)[2]), unit_component((*rgba)[3]));
+    }
+
+    if (auto file = doc::get_string(record, "button.file")) {
+        button_file = *file;
+    }
+    if (auto file = doc::get_string(record, "shadow.file")) {
+        shadow_file = *file;
+    }
+
+    const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
+
+    if (auto extent = doc::get_float_pair(record, "size.width", "size.height")) {
+        size = stage::Size(extent->first, extent->second);
+    }
+
+    if (auto stencil = doc::get_float(record, "enabled.stencil")) {
+        stencil_enabled = *stencil != 0.f;
+    }
+
+    const auto born_at = doc::get_float_pair(record, "position.born.x", "position.born.y");
+    const auto seat_at = doc::get_float_pair(record, "position.seat.x", "position.seat.y");
+    const doc::Extent canvas_extent{canvas.width, canvas.height};
+    const doc::Extent visible_extent{visible.width, visible.height};
+    if ((born_at || seat_at) && !doc::is_valid_canvas(canvas_extent)) {
+        stage::log("import_ptree: canvas %f x %f cannot place a circle; its positions stay at (0, 0)",
+                   d(canvas.width), d(canvas.height));
+    } else {
+        if (born_at) {
+            const doc::Point p = doc::to_scene({born_at->first, born_at->second}, canvas_extent, visible_extent);
+            born_position = stage::Vec2(p.x, p.y);
+        }
+        if (seat_at) {
+            const doc::Point p = doc::to_scene({seat_at->first, seat_at->second}, canvas_extent, visible_extent);
+            seat_position = stage::Vec2(p.x, p.y);
+        }
+    }
+
+    if (auto text = doc::get_string(record, "config.with.id")) {
+        id = *text;
+    }
+    if (auto text = doc::get_string(record, "config.with.url")) {
+        url = *text;
+    }
+    if (auto idle = doc::get_bool(record, "config.with.idle")) {
+        idle_enabled = *idle;
+    }
+
+    if (auto attachments = record.get_child_optional("attachments")) {
+        attachments_builder = make_attachments_builder(*this, *attachments, size);
+    }
+    return this;
+}
+
+void Circle::born(std::shared_ptr<family::Local> hub, const stage::Size& /*canvas*/)
+{
+    if (!hub) {
+        stage::log("born: circle \"%s\" has no hub; it stays unborn", id.c_str());
+        return;
+    }
+    if (getChildrenCount() > 0) {
+        stage::log("born: circle \"%s\" is already born", id.c_str());
+        return;
+    }
+    const int w = truncated(size.width);
+    const int h = truncated(size.height);
+    const auto wf = static_cast<float>(w);
+    const auto hf = static_cast<float>(h);
+
+    // B1
+    setContentSize(stage::Size(wf, hf));
+
+    // B2
+    stage::Node* container = stage::Node::create();
+    stage::Node* content = nullptr;
+    if (stencil_enabled) {
+        stage::DrawNode* stencil = stage::DrawNode::create();
+        stencil->drawSolidCircle(stage::Vec2(0.f, 0.f), static_cast<float>(std::max(w, h) / 2), 360, 128, 1, 1,
+                                 stage::Color4F(1.f, 0.f, 0.f, 1.f));
+        content = stage::ClippingNode::create(stencil);
+    } else {
+        content = stage::Node::create();
+    }
+
+    // B3, B4: face, attachments, shadow, in this order.
+    std::vector<std::function<void()>> steps;
+    if (!button_file.empty()) {
+        steps.emplace_back([this, content, wf, hf] {
+            stage::Sprite* button = load_picture(button_file, "button", id);
+            if (!button) {
+                return;
+            }
+            button->setFlippedY(true);
+            button->setScale(wf / static_cast<float>(button->getTexture()->width()),
+                             hf / static_cast<float>(button->getTexture()->height()));
+            button->setPosition(0.f, 0.f);
+            content->addChild(button);
+        });
+    } else {
+        steps.emplace_back([this, content, wf] {
+            stage::DrawNode* disc = stage::DrawNode::create();
+            disc->drawSolidCircle(stage::Vec2(0.f, 0.f), wf * 0.5f, 360, 128, 1, 1, background_color);
+            content->addChild(disc);
+        });
+    }
+    if (attachments_builder) {
+        steps.emplace_back([this, content, wf, hf, hub] {
+            attachments_builder(content, stage::Size(wf, hf));
+            if (text_updater) {
+                subscribe_to_texts(this, *hub);
+            }
+        });
+    }
+    if (!shadow_file.empty()) {
+        steps.emplace_back([this, content, wf] {
+            stage::Sprite* shadow = load_picture(shadow_file, "shadow", id);
+            if (!shadow) {
+                return;
+            }
+            shadow->setScale(wf / shadow->getContentSize().width);
+            shadow->setPosition(0.f, 0.f);
+            content->addChild(shadow);
+        });
+    }
+    for (const auto& step : steps) {
+        step();
+    }
+
+    // B5, B6
+    container->addChild(content);
+    container->setScale(1.f, -1.f);
+    addChild(container);
+
+    focus_scale = stage::Vec2(3.f, 3.f);
+    seat_scale = stage::Vec2(1.f, 1.f);
+    setVisible(false);
+    hub->subject_born.get_subscriber().on_next(NodePtr(this));
+    install_touch_listener(*this, hub);
+}
+
+}  // namespace family
