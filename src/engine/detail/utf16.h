@@ -1,0 +1,18 @@
+// UTF-8 <-> UTF-16 for strings that cross into and out of a Java VM (which holds text as UTF-16).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stage::detail {
+
+// UTF-16 code units of UTF-8 text; each maximal invalid subsequence becomes one U+FFFD.
+std::vector<uint16_t> utf8ToUtf16(std::string_view text);
+
+// UTF-8 text of UTF-16 code units; surrogate pairs are combined, a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(const uint16_t* units, size_t count);
+
+}  // namespace stage::detail
