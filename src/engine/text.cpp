@@ -1,0 +1,338 @@
+// Text through Pango (layout, font fallback through fontconfig) drawn by Cairo into an ARGB32 surface, then
+// turned into RGBA bytes. One font map and one Pango context serve every call; a mutex keeps calls from
+// several threads apart, since neither is safe to share unguarded.
+#include "stage/text.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "stage/log.h"
+
+namespace stage {
+namespace {
+
+constexpr float kMaxPixelSize = 512.f;
+constexpr float kMinPixelSize = 1.f;
+// Larger textures are beyond what GL ES 2 devices take; a longer text is cut.
+constexpr int kMaxBitmapSide = 4096;
+// More text than this cannot show in a label of kMaxBitmapSide pixels; shaping it would only cost time.
+constexpr size_t kMaxTextBytes = 64 * 1024;
+
+struct TextStack {
+    std::mutex mutex;
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+};
+
+// Built once and kept for the life of the process.
+TextStack& textStack() {
+    static TextStack* stack = [] {
+        auto* s = new TextStack;
+        s->fontMap = pango_cairo_font_map_new();
+        s->context = pango_font_map_create_context(s->fontMap);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        // Unhinted metrics keep widths proportional to the size, so scaled labels keep their layout.
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(s->context, options);
+        cairo_font_options_destroy(options);
+        return s;
+    }();
+    return *stack;
+}
+
+float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+// Cuts at kMaxTextBytes on a character boundary and replaces bytes that are not UTF-8 (NUL included), each
+// with one log line.
+std::string usableText(const std::string& utf8) {
+    std::string text = utf8;
+    if (text.size() > kMaxTextBytes) {
+        size_t cut = kMaxTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+        log("renderText: text of %zu bytes is cut to its first %zu bytes", text.size(), cut);
+        text.resize(cut);
+    }
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        log("renderText: text is not valid UTF-8; bad bytes are drawn as U+FFFD");
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        text = valid;
+        g_free(valid);
+    }
+    return text;
+}
+
+// The font size in pixels: size × scale, a bad value replaced by the default size, clamped to a sane range.
+float pixelSize(const FontDefinition& font, float scale) {
+    float px = font.fontSize * scale;
+    if (!(px > 0.f)) {  // zero, negative or NaN
+        float fallback = FontDefinition{}.fontSize * scale;
+        log("renderText: font size %g is not usable, drawing at the default %g points", double(font.fontSize),
+            double(FontDefinition{}.fontSize));
+        px = fallback;
+    }
+    if (px > kMaxPixelSize) {
+        log("renderText: font size of %g px is clamped to %g px", double(px), double(kMaxPixelSize));
+        px = kMaxPixelSize;
+    }
+    return std::max(px, kMinPixelSize);
+}
+
+// A box side in pixels; 0 for "no box", also for values that are not usable.
+float boxSide(float points, float scale, const char* which) {
+    float px = points * scale;
+    if (points == 0.f) return 0.f;
+    if (!(px > 0.f) || !std::isfinite(px)) {
+        log("renderText: box %s %g is not usable, sizing to the text", which, double(points));
+        return 0.f;
+    }
+    return std::min(px, float(kMaxBitmapSide));
+}
+
+void setFontSize(PangoLayout* layout, PangoFontDescription* desc, float px) {
+    pango_font_description_set_absolute_size(desc, double(px) * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+}
+
+// Logical extents in pixels (fractional).
+struct Extents {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+Extents logicalExtents(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return {double(logical.x) / PANGO_SCALE, double(logical.y) / PANGO_SCALE, double(logical.width) / PANGO_SCALE,
+            double(logical.height) / PANGO_SCALE};
+}
+
+// Lowers the font size until the text fits the box (a few steps; each aims at the size that would fit).
+float shrinkToFit(PangoLayout* layout, PangoFontDescription* desc, float px, float boxW, float boxH, bool wrapped) {
+    for (int step = 0; step < 16 && px > kMinPixelSize; ++step) {
+        Extents e = logicalExtents(layout);
+        double fit = 1.0;
+        if (boxH > 0.f && e.height > double(boxH)) fit = std::min(fit, double(boxH) / e.height);
+        if (!wrapped && boxW > 0.f && e.width > double(boxW)) fit = std::min(fit, double(boxW) / e.width);
+        if (fit >= 1.0) break;
+        // Wrapped text loses height with both fewer lines and smaller lines: the square root aims between.
+        if (wrapped) fit = std::sqrt(fit);
+        px = std::max(kMinPixelSize, float(double(px) * std::min(fit, 0.97)));
+        setFontSize(layout, desc, px);
+    }
+    return px;
+}
+
+// Separable box blur of an A8 surface, three passes (close to a Gaussian of the given radius).
+void blurAlpha(cairo_surface_t* surface, int radius) {
+    if (radius <= 0) return;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> line(size_t(std::max(w, h)));
+    auto pass = [&](int count, int length, int step, int lineStep) {
+        for (int l = 0; l < count; ++l) {
+            unsigned char* p = data + size_t(l) * size_t(lineStep);
+            for (int i = 0; i < length; ++i) line[size_t(i)] = p[size_t(i) * size_t(step)];
+            long sum = 0;
+            for (int i = -radius; i <= radius; ++i) sum += line[size_t(std::clamp(i, 0, length - 1))];
+            const int window = 2 * radius + 1;
+            for (int i = 0; i < length; ++i) {
+                p[size_t(i) * size_t(step)] = static_cast<unsigned char>(sum / window);
+                sum += line[size_t(std::min(i + radius + 1, length - 1))];
+                sum -= line[size_t(std::max(i - radius, 0))];
+            }
+        }
+    };
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        pass(h, w, 1, stride);  // rows
+        pass(w, h, stride, 1);  // columns
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+// Where and how the layout is drawn on the bitmap.
+struct Placement {
+    int width = 0, height = 0;  // bitmap
+    double x = 0, y = 0;        // layout origin
+    double shadowX = 0, shadowY = 0;
+    int shadowBlur = 0;
+    double strokeWidth = 0;  // full line width; half of it lies outside the glyphs
+};
+
+void drawText(cairo_t* cr, PangoLayout* layout, double x, double y, double strokeWidth, const Color3B& strokeColor,
+              double strokeAlpha, bool fill, double fillR, double fillG, double fillB, double fillA) {
+    if (strokeWidth > 0) {
+        cairo_move_to(cr, x, y);
+        pango_cairo_layout_path(cr, layout);
+        cairo_set_source_rgba(cr, strokeColor.r / 255.0, strokeColor.g / 255.0, strokeColor.b / 255.0, strokeAlpha);
+        cairo_set_line_width(cr, strokeWidth);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    }
+    if (fill) {
+        cairo_move_to(cr, x, y);
+        cairo_set_source_rgba(cr, fillR, fillG, fillB, fillA);
+        pango_cairo_show_layout(cr, layout);
+    }
+}
+
+// Cairo's ARGB32 is a native-endian 32-bit word per pixel, premultiplied; the result wants R, G, B, A bytes.
+std::vector<uint8_t> toRgba(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        uint8_t* out = rgba.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = row[x];
+            out[x * 4 + 0] = uint8_t(v >> 16);
+            out[x * 4 + 1] = uint8_t(v >> 8);
+            out[x * 4 + 2] = uint8_t(v);
+            out[x * 4 + 3] = uint8_t(v >> 24);
+        }
+    }
+    return rgba;
+}
+
+double alignFactor(TextHAlign align) {
+    return align == TextHAlign::Left ? 0.0 : align == TextHAlign::Center ? 0.5 : 1.0;
+}
+
+double alignFactor(TextVAlign align) {
+    return align == TextVAlign::Top ? 0.0 : align == TextVAlign::Center ? 0.5 : 1.0;
+}
+
+PangoAlignment pangoAlignment(TextHAlign align) {
+    return align == TextHAlign::Left ? PANGO_ALIGN_LEFT : align == TextHAlign::Center ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT;
+}
+
+}  // namespace
+
+TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale) {
+    TextBitmap bitmap;
+    if (utf8.empty()) return bitmap;
+    if (!(scale > 0.f) || !std::isfinite(scale)) {
+        log("renderText: scale %g is not usable, using 1", double(scale));
+        scale = 1.f;
+    }
+    const std::string text = usableText(utf8);
+    float px = pixelSize(font, scale);
+    const float boxW = boxSide(font.dimensions.width, scale, "width");
+    const float boxH = boxSide(font.dimensions.height, scale, "height");
+    const bool wrapped = font.wrap && boxW > 0.f;
+
+    TextStack& stack = textStack();
+    std::lock_guard<std::mutex> lock(stack.mutex);
+    PangoLayout* layout = pango_layout_new(stack.context);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.fontName.empty() ? "sans-serif" : font.fontName.c_str());
+    setFontSize(layout, desc, px);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    pango_layout_set_alignment(layout, pangoAlignment(font.hAlign));
+    if (wrapped) {
+        pango_layout_set_width(layout, static_cast<int>(boxW * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    // Clamp and None both cut the text at the box (the bitmap is the box); Shrink makes it fit.
+    if (font.overflow == TextOverflow::Shrink && (boxW > 0.f || boxH > 0.f)) {
+        px = shrinkToFit(layout, desc, px, boxW, boxH, wrapped);
+    }
+    const Extents e = logicalExtents(layout);
+
+    Placement place;
+    place.strokeWidth = font.strokeEnabled ? 2.0 * double(std::clamp(finiteOr(font.strokeSize, 0.f) * scale, 0.f, px)) : 0.0;
+    const bool shadow = font.shadowEnabled && finiteOr(font.shadowOpacity, 0.f) > 0.f;
+    if (shadow) {
+        const double limit = kMaxBitmapSide;
+        place.shadowX = std::clamp(double(finiteOr(font.shadowOffset.x, 0.f) * scale), -limit, limit);
+        place.shadowY = std::clamp(-double(finiteOr(font.shadowOffset.y, 0.f) * scale), -limit, limit);  // y up
+        place.shadowBlur = int(std::ceil(std::clamp(double(finiteOr(font.shadowBlur, 0.f) * scale), 0.0, 64.0)));
+    }
+    const double textW = std::ceil(e.width), textH = std::ceil(e.height);
+    double w = 0, h = 0;
+    if (boxW > 0.f && wrapped) {
+        w = boxW;
+        place.x = 0;  // Pango aligns the lines inside the wrapping width
+    } else if (boxW > 0.f) {
+        w = boxW;
+        place.x = (double(boxW) - textW) * alignFactor(font.hAlign) - e.x;
+    } else {
+        w = textW;
+        place.x = -e.x;
+    }
+    if (boxH > 0.f) {
+        h = boxH;
+        place.y = (double(boxH) - textH) * alignFactor(font.vAlign) - e.y;
+    } else {
+        h = textH;
+        place.y = -e.y;
+    }
+    // An unboxed text grows by its outline and its shadow, so that neither is cut off.
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (boxW <= 0.f || boxH <= 0.f) {
+        const double outline = std::ceil(place.strokeWidth / 2);
+        left = top = right = bottom = outline;
+        if (shadow) {
+            left = std::max(left, place.shadowBlur - place.shadowX);
+            right = std::max(right, place.shadowBlur + place.shadowX);
+            top = std::max(top, place.shadowBlur - place.shadowY);
+            bottom = std::max(bottom, place.shadowBlur + place.shadowY);
+        }
+    }
+    if (boxW <= 0.f) {
+        w += std::ceil(left) + std::ceil(right);
+        place.x += std::ceil(left);
+    }
+    if (boxH <= 0.f) {
+        h += std::ceil(top) + std::ceil(bottom);
+        place.y += std::ceil(top);
+    }
+    // Non-empty text always gives pixels, also when it is only a line break.
+    const int fullW = std::max(1, int(std::ceil(w))), fullH = std::max(1, int(std::ceil(h)));
+    place.width = std::min(fullW, kMaxBitmapSide);
+    place.height = std::min(fullH, kMaxBitmapSide);
+    if (place.width != fullW || place.height != fullH) {
+        log("renderText: text of %d x %d px is cut to %d x %d px", fullW, fullH, place.width, place.height);
+    }
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, place.width, place.height);
+    cairo_t* cr = cairo_create(surface);
+    pango_cairo_update_layout(cr, layout);
+    if (shadow) {
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, place.width, place.height);
+        cairo_t* mcr = cairo_create(mask);
+        drawText(mcr, layout, place.x + place.shadowX, place.y + place.shadowY, place.strokeWidth, {0, 0, 0}, 1.0,
+                 true, 0, 0, 0, 1.0);
+        cairo_destroy(mcr);
+        blurAlpha(mask, place.shadowBlur);
+        cairo_set_source_rgba(cr, 0, 0, 0, std::clamp(double(font.shadowOpacity), 0.0, 1.0));
+        cairo_mask_surface(cr, mask, 0, 0);
+        cairo_surface_destroy(mask);
+    }
+    drawText(cr, layout, place.x, place.y, place.strokeWidth, font.strokeColor, font.strokeAlpha / 255.0, true,
+             font.fillColor.r / 255.0, font.fillColor.g / 255.0, font.fillColor.b / 255.0, font.fillAlpha / 255.0);
+    cairo_destroy(cr);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        bitmap.width = place.width;
+        bitmap.height = place.height;
+        bitmap.pixels = toRgba(surface);
+    } else {
+        log("renderText: drawing failed: %s", cairo_status_to_string(cairo_surface_status(surface)));
+    }
+    cairo_surface_destroy(surface);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+    return bitmap;
+}
+
+}  // namespace stage
