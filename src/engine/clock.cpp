@@ -4,9 +4,8 @@
 
 #include "stage/log.h"
 
-#if defined(FAMILY_OWN_RX) && __has_include(<rxcpp/clock_hook.hpp>)
+#if defined(FAMILY_OWN_RX)
 #include <rxcpp/clock_hook.hpp>
-#define STAGE_CLOCK_HOOK 1
 #endif
 
 namespace stage {
@@ -32,7 +31,7 @@ void Clock::advance(double seconds) {
 }
 
 void Clock::install() {
-#if defined(STAGE_CLOCK_HOOK)
+#if defined(FAMILY_OWN_RX)
     rxcpp::clock_hook::set([this] { return now(); });
 #endif
     installed_ = true;
@@ -41,7 +40,7 @@ void Clock::install() {
 void Clock::uninstall() {
     if (!installed_)
         return;
-#if defined(STAGE_CLOCK_HOOK)
+#if defined(FAMILY_OWN_RX)
     rxcpp::clock_hook::set({});
 #endif
     installed_ = false;

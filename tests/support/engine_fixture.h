@@ -177,6 +177,8 @@ class EngineFixture : public ::testing::Test {
     }
     void TearDown() override { engine.reset(); }
 
+  public:
+    // Public, so that tables of cases can reach them.
     Director& director() { return *Director::getInstance(); }
     Scene* scene() { return director().getRunningScene(); }
 
