@@ -218,6 +218,18 @@ PangoAlignment pangoAlignment(TextHAlign align) {
 
 }  // namespace
 
+// Reports from inside the uninstrumented text libraries, for every program that renders text. Pango hands
+// fontconfig work to threads of its own and meets them through GLib's futex-based locks, which the thread
+// sanitizer cannot see; fontconfig keeps its caches for the life of the process.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\nrace:libglib-2.0.so\n";
+}
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale) {
     TextBitmap bitmap;
     if (utf8.empty()) return bitmap;
