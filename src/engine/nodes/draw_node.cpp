@@ -74,6 +74,7 @@ void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, un
                                float scaleX, float scaleY, const Color4F& color) {
     if (!usableCircle("drawSolidCircle", center, radius, segments, scaleX, scaleY) || !finiteColor(color))
         return;
+    primitives_.push_back({PrimitiveKind::SolidCircle, center, center, radius, segments, color, 0.f});
     triangles_.reserve(triangles_.size() + segments * 3);
     auto corner = [&](unsigned int i) {
         float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
@@ -86,6 +87,7 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
                           bool drawLineToCenter, float scaleX, float scaleY, const Color4F& color) {
     if (!usableCircle("drawCircle", center, radius, segments, scaleX, scaleY) || !finiteColor(color))
         return;
+    primitives_.push_back({PrimitiveKind::Circle, center, center, radius, segments, color, lineWidth_});
     if (lineWidth_ == 0.f)
         return;
     triangles_.reserve(triangles_.size() + segments * 6 + (drawLineToCenter ? 6 : 0));
@@ -122,6 +124,7 @@ void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const 
         log("DrawNode::drawSolidRect: rejected a non-finite rectangle or colour");
         return;
     }
+    primitives_.push_back({PrimitiveKind::SolidRect, origin, destination, 0.f, 0, color, 0.f});
     addQuad(origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y), color);
 }
 
@@ -130,6 +133,7 @@ void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color
         log("DrawNode::drawRect: rejected a non-finite rectangle or colour");
         return;
     }
+    primitives_.push_back({PrimitiveKind::Rect, origin, destination, 0.f, 0, color, lineWidth_});
     if (lineWidth_ == 0.f)
         return;
     float half = lineWidth_ * 0.5f;
@@ -150,6 +154,16 @@ void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color
     addQuad({x0, iy1}, {x1, iy1}, {x1, y1}, {x0, y1}, color);      // top
     addQuad({x0, iy0}, {ix0, iy0}, {ix0, iy1}, {x0, iy1}, color);  // left
     addQuad({ix1, iy0}, {x1, iy0}, {x1, iy1}, {ix1, iy1}, color);  // right
+}
+
+const char* DrawNode::primitiveKindName(PrimitiveKind kind) {
+    switch (kind) {
+        case PrimitiveKind::SolidCircle: return "solid_circle";
+        case PrimitiveKind::Circle: return "circle";
+        case PrimitiveKind::SolidRect: return "solid_rect";
+        case PrimitiveKind::Rect: return "rect";
+    }
+    return "?";
 }
 
 void DrawNode::draw(Renderer& renderer, const Affine& nodeToWorld) {

@@ -57,7 +57,9 @@ bool Sprite::initWithFile(const std::string& filename) {
         }
         cache.add(path, texture);
     }
-    return initWithTexture(texture);
+    if (!initWithTexture(texture)) return false;
+    fileName_ = filename;
+    return true;
 }
 
 bool Sprite::initWithTexture(const RefPtr<Texture>& texture) {

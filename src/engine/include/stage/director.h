@@ -88,6 +88,8 @@ class Director {
     Scene* getRunningScene() const { return runningScene_; }
     bool isSceneInStack(const Scene* scene) const;
     size_t getSceneStackSize() const { return stack_.size(); }
+    // The scene at this depth of the stack (0: the bottom), or null.
+    Scene* getSceneAt(size_t index) const { return index < stack_.size() ? stack_[index].get() : nullptr; }
     // True once the last scene was popped (until a new runWithScene).
     bool isEnded() const { return ended_; }
 

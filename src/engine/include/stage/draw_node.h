@@ -29,7 +29,23 @@ class DrawNode : public Node {
     void setLineWidth(float width);
     float getLineWidth() const { return lineWidth_; }
     // Forgets everything drawn.
-    void clear() { triangles_.clear(); }
+    void clear() {
+        triangles_.clear();
+        primitives_.clear();
+    }
+    // What was drawn into the node, shape by shape (for tree dumps and tests): a and b are the centre (circles)
+    // or the two corners (rectangles).
+    enum class PrimitiveKind { SolidCircle, Circle, SolidRect, Rect };
+    struct Primitive {
+        PrimitiveKind kind;
+        Vec2 a, b;
+        float radius = 0.f;
+        unsigned int segments = 0;
+        Color4F color;
+        float lineWidth = 0.f;
+    };
+    const std::vector<Primitive>& getPrimitives() const { return primitives_; }
+    static const char* primitiveKindName(PrimitiveKind kind);
     // Vertices drawn so far (three per triangle), in the node's coordinates.
     const std::vector<Vertex>& getTriangles() const { return triangles_; }
 
@@ -46,6 +62,7 @@ class DrawNode : public Node {
                       float scaleY) const;
 
     std::vector<Vertex> triangles_;  // colours premultiplied, positions local
+    std::vector<Primitive> primitives_;
     std::vector<Vertex> world_;      // scratch for draw, reused
     float lineWidth_ = 2.f;
 };

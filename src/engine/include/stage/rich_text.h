@@ -66,6 +66,7 @@ class RichText : public Node {
     void pushBackElement(RichElementText* element);
     void removeAllElements();
     size_t getElementCount() const { return elements_.size(); }
+    const std::vector<RichElementText*>& getElements() const { return elements_; }
 
     // 0 (the default): one line. Otherwise lines break between elements at this width in points.
     void setMaxLineWidth(float width);

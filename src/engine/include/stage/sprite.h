@@ -22,6 +22,8 @@ class Sprite : public Node {
     virtual bool initWithTexture(const RefPtr<Texture>& texture);
 
     const RefPtr<Texture>& getTexture() const { return texture_; }
+    // The resource name the sprite was made from ("" for a sprite made from a texture).
+    const std::string& getFileName() const { return fileName_; }
     // Mirrors the picture top to bottom (the node's geometry stays).
     void setFlippedY(bool flipped) { flippedY_ = flipped; }
     bool isFlippedY() const { return flippedY_; }
@@ -33,6 +35,7 @@ class Sprite : public Node {
 
   private:
     RefPtr<Texture> texture_;
+    std::string fileName_;
     bool flippedY_ = false;
 };
 
