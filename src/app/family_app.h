@@ -1,0 +1,31 @@
+// The application object: fixes the screen geometry, frame rate and resource lookup at launch, then runs the
+// home scene as the first and only root scene; stops and restarts the frame loop with the host activity.
+#pragma once
+
+#include <memory>
+
+#include <jni.h>
+
+#include "stage/application.h"
+
+class FamilyApp : public stage::Application {
+public:
+    FamilyApp();
+    ~FamilyApp() override;
+
+    // RGBA 8888, depth 24, stencil 8 (the circles' clipping needs the stencil).
+    void initGLContextAttrs() override;
+    // The launch steps, in order; always true.
+    bool applicationDidFinishLaunching() override;
+    // Stops the frame loop.
+    void applicationDidEnterBackground() override;
+    // Restarts the frame loop.
+    void applicationWillEnterForeground() override;
+};
+
+// The one application object of the process; empty until the initialisation hook runs.
+extern std::unique_ptr<FamilyApp> g_family_app;
+
+// The application-initialisation hook, run once from the library's load hook (desktop hosts call it
+// themselves): one line to the platform log under the tag "main", then the application object is created.
+extern "C" void stage_android_app_init(JNIEnv* env);

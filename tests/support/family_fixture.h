@@ -1,0 +1,47 @@
+// Test support for the home screen: an Engine that launches the real FamilyApp (on the null view or headless
+// EGL), with the repository's res/ folder as the resource root, on the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/family_app.h"
+#include "scene/family_scene.h"
+#include "stage/director.h"
+#include "stage/engine.h"
+#include "stage/scene.h"
+#include "view/create_view.h"
+
+namespace family::testing {
+
+struct LaunchedApp {
+    explicit LaunchedApp(stage::Size frame, stage::ViewBackend backend = stage::ViewBackend::Null)
+        : engine(makeDesc(frame, backend)) {
+        launched = engine.launch(app);
+    }
+
+    static stage::EngineDesc makeDesc(stage::Size frame, stage::ViewBackend backend) {
+        stage::EngineDesc desc;
+        desc.view.frame = frame;
+        desc.view.backend = backend;
+        desc.resourceRoot = FAMILY_SOURCE_DIR;
+        if (backend != stage::ViewBackend::Null)
+            desc.makeView = [](const stage::ViewDesc& d) { return stage::createView(d); };
+        return desc;
+    }
+
+    // The home scene's layer (the running scene's only child), or null.
+    FamilyScene* layer() const {
+        stage::Scene* scene = engine.director().getRunningScene();
+        if (!scene || scene->getChildren().empty()) return nullptr;
+        return dynamic_cast<FamilyScene*>(scene->getChildren().front());
+    }
+
+    stage::Engine engine;
+    FamilyApp app;
+    bool launched = false;
+};
+
+}  // namespace family::testing

@@ -1,0 +1,31 @@
+// Command-line options of family-render.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace render_tool {
+
+struct Options {
+    int frameWidth = 750;
+    int frameHeight = 1334;
+    std::string resourceRoot = ".";  // folder that holds res/ (the search paths are relative to it)
+    double seconds = 10.0;
+    std::optional<unsigned> seed;    // reseeds rand() after launch
+    std::string script;              // script file
+    std::vector<double> snapshots;   // seconds
+    std::vector<double> dumpTrees;   // seconds
+    std::string outDir;              // where PNGs, tree dumps and the contact sheet go
+    std::string logFile;             // engine log (default: stderr)
+    bool stats = false;              // statistics overlay on
+    bool window = false;             // draw into a desktop window instead of headless
+    bool help = false;
+};
+
+// Parses argv; throws std::runtime_error with a message naming the bad option.
+Options parseOptions(int argc, char** argv);
+
+const char* usage();
+
+}  // namespace render_tool

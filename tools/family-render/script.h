@@ -1,0 +1,34 @@
+// The render tool's session script: one timed host event or touch per line, times in seconds, touch positions
+// in frame pixels from the top-left. Lines starting with '#' and blank lines are skipped.
+//   T down X Y | T move X Y | T up X Y | T cancel X Y | T tap X Y (down, then up 0.1 s later)
+//   T document SCENE FILE | T text SCENE NAME TEXT... | T back | T background | T foreground
+//   T snapshot NAME | T dump-tree NAME
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace render_tool {
+
+enum class EventKind { Down, Move, Up, Cancel, Document, Text, Back, Background, Foreground, Snapshot, DumpTree };
+
+struct ScriptEvent {
+    double time = 0.0;
+    EventKind kind = EventKind::Down;
+    float x = 0.f, y = 0.f;  // touches
+    std::string scene;       // document, text
+    std::string name;        // text key, snapshot or dump name
+    std::string text;        // text value; document file path
+    int line = 0;            // where it came from
+};
+
+// Parses a script text; events come out ordered by time (ties keep the order of the lines), a tap already
+// split into its down and up. Throws std::runtime_error("line N: ...") for the first bad line.
+std::vector<ScriptEvent> parseScript(const std::string& text);
+
+// Reads and parses a script file; throws std::runtime_error naming the file when it cannot be read.
+std::vector<ScriptEvent> loadScript(const std::string& path);
+
+const char* eventKindName(EventKind kind);
+
+}  // namespace render_tool
