@@ -24,8 +24,7 @@ using boost::property_tree::ptree;
 
 using Subtree = std::shared_ptr<const ptree>;
 
-double d(float value)
-{
+double d(float value) {
     return static_cast<double>(value);
 }
 
@@ -39,8 +38,7 @@ struct ImageRecord {
 };
 
 // The record's keys, or null after a log line naming the first missing key.
-std::unique_ptr<ImageRecord> read_image(const ptree& image, size_t index, const std::string& circle_id)
-{
+std::unique_ptr<ImageRecord> read_image(const ptree& image, size_t index, const std::string& circle_id) {
     auto record = std::make_unique<ImageRecord>();
     const char* missing = nullptr;
     if (auto file = doc::get_string(image, "file")) {
@@ -72,9 +70,8 @@ std::unique_ptr<ImageRecord> read_image(const ptree& image, size_t index, const 
     return record;
 }
 
-void add_images(const ptree& attachments, stage::Node* content, const stage::Size& n, const stage::Size& design,
-                const std::string& circle_id)
-{
+void add_images(const ptree& attachments, stage::Node* content, const stage::Size& n,
+                const stage::Size& design, const std::string& circle_id) {
     const auto images = doc::records(attachments, "image");
     if (images.empty()) {
         return;
@@ -92,8 +89,8 @@ void add_images(const ptree& attachments, stage::Node* content, const stage::Siz
         }
         stage::Sprite* sprite = stage::Sprite::create(image->file);
         if (!sprite) {
-            stage::log("attachments: image \"%s\" of circle \"%s\" cannot be loaded; skipped", image->file.c_str(),
-                       circle_id.c_str());
+            stage::log("attachments: image \"%s\" of circle \"%s\" cannot be loaded; skipped",
+                       image->file.c_str(), circle_id.c_str());
             continue;
         }
         sprite->setFlippedY(true);
@@ -107,27 +104,23 @@ void add_images(const ptree& attachments, stage::Node* content, const stage::Siz
 }
 
 // A floating colour from 0..255 components, each kept inside 0..1.
-stage::Color4F unit_color(int r, int g, int b, int a)
-{
+stage::Color4F unit_color(int r, int g, int b, int a) {
     auto unit = [](int c) { return static_cast<float>(std::clamp(c, 0, 255) / 255.0); };
     return stage::Color4F(unit(r), unit(g), unit(b), unit(a));
 }
 
-stage::Color4F read_unit_color(const ptree& text, const std::string& prefix, int r, int g, int b, int a)
-{
+stage::Color4F read_unit_color(const ptree& text, const std::string& prefix, int r, int g, int b, int a) {
     return unit_color(doc::get_int(text, prefix + ".r", r), doc::get_int(text, prefix + ".g", g),
                       doc::get_int(text, prefix + ".b", b), doc::get_int(text, prefix + ".a", a));
 }
 
-uint8_t low_byte(int value)
-{
+uint8_t low_byte(int value) {
     return static_cast<uint8_t>(static_cast<unsigned int>(value) & 0xffu);
 }
 
 // Removes one node of a text drawing from the content node (with clean-up). Keeps the node counted, so that
 // running it again after the node is gone does nothing.
-std::function<void()> remover_for(stage::Node* content, stage::Node* node)
-{
+std::function<void()> remover_for(stage::Node* content, stage::Node* node) {
     return [content, drawn = stage::RefPtr<stage::Node>(node)] {
         if (drawn->getParent() == content) {
             content->removeChild(drawn.get(), true);
@@ -137,8 +130,7 @@ std::function<void()> remover_for(stage::Node* content, stage::Node* node)
 
 // Draws one text attachment showing text; appends a remover for each node it adds.
 void draw_text(const ptree& record, int tag, const std::string& text, stage::Node* content,
-               std::vector<std::function<void()>>& removers)
-{
+               std::vector<std::function<void()>>& removers) {
     const int red = doc::get_int(record, "color.r", 255);
     const int green = doc::get_int(record, "color.g", 255);
     const int blue = doc::get_int(record, "color.b", 255);
@@ -204,8 +196,8 @@ void draw_text(const ptree& record, int tag, const std::string& text, stage::Nod
         stage::Size(2.f, -2.f), 0, stage::Color3B{255, 255, 255}));
     label->setPosition(static_cast<float>(ox), static_cast<float>(oy));
     const stage::Rect box = label->getBoundingBox();
-    stage::log("boundingBox: {{x=%f, y=%f}, {w=%f, h=%f}}", d(box.origin.x), d(box.origin.y), d(box.size.width),
-               d(box.size.height));
+    stage::log("boundingBox: {{x=%f, y=%f}, {w=%f, h=%f}}", d(box.origin.x), d(box.origin.y),
+               d(box.size.width), d(box.size.height));
     const stage::Size content_size = label->getContentSize();
     stage::log("contentSize: {w=%f, h=%f}", d(content_size.width), d(content_size.height));
     content->addChild(label);
@@ -214,8 +206,7 @@ void draw_text(const ptree& record, int tag, const std::string& text, stage::Nod
 
 // The circle's text updater: redraws every text member named key with value (see Circle::text_updater).
 std::function<void(std::string&, std::string&)> make_text_updater(Circle& circle, stage::Node* content,
-                                                                   const Subtree& subtree)
-{
+                                                                  const Subtree& subtree) {
     std::vector<const ptree*> texts;
     for (const ptree& text : doc::records(*subtree, "text")) {
         texts.push_back(&text);
@@ -249,8 +240,7 @@ std::function<void(std::string&, std::string&)> make_text_updater(Circle& circle
 
 std::function<void(stage::Node*, const stage::Size&)> make_attachments_builder(Circle& circle,
                                                                                const ptree& attachments,
-                                                                               const stage::Size& design)
-{
+                                                                               const stage::Size& design) {
     Circle* self = &circle;
     Subtree subtree = std::make_shared<const ptree>(attachments);
     return [self, subtree, design](stage::Node* content, const stage::Size& node_size) {

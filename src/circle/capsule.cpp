@@ -2,8 +2,7 @@
 
 namespace family {
 
-CapsuleLayout capsule_layout(int text_width, int text_height, int ox, int oy)
-{
+CapsuleLayout capsule_layout(int text_width, int text_height, int ox, int oy) {
     CapsuleLayout out;
     out.radius = text_height / 2;
     out.span = static_cast<float>(text_width - 0.618 * (2 * out.radius));

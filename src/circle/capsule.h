@@ -6,11 +6,11 @@ namespace family {
 
 // Where the capsule's parts go, in the content node's coordinates (y grows downward on screen).
 struct CapsuleLayout {
-    int radius = 0;           // radius of both end discs: half the text height, rounded down
-    float span = 0.f;         // distance between the disc centres before clamping (negative: the text is narrow)
-    float left_x = 0.f;       // centre of the left disc
-    float right_x = 0.f;      // centre of the right disc
-    float centre_y = 0.f;     // centre height of both discs
+    int radius = 0;        // radius of both end discs: half the text height, rounded down
+    float span = 0.f;      // distance between the disc centres before clamping (negative: the text is narrow)
+    float left_x = 0.f;    // centre of the left disc
+    float right_x = 0.f;   // centre of the right disc
+    float centre_y = 0.f;  // centre height of both discs
     float rect_bottom = 0.f;  // the rectangle runs from (left_x, rect_bottom) to (right_x, rect_top)
     float rect_top = 0.f;
 };

@@ -24,35 +24,30 @@ namespace {
 
 namespace doc = family::document;
 
-double d(float value)
-{
+double d(float value) {
     return static_cast<double>(value);
 }
 
 // A size component truncated toward zero; out-of-range or non-finite values are kept to what an int holds.
-int truncated(float value)
-{
+int truncated(float value) {
     if (!std::isfinite(value)) {
         return 0;
     }
     return static_cast<int>(std::clamp(value, -1e9f, 1e9f));
 }
 
-float unit_component(int value)
-{
+float unit_component(int value) {
     return static_cast<float>(std::clamp(value, 0, 255) / 255.0);
 }
 
-std::string current_thread_id()
-{
+std::string current_thread_id() {
     std::ostringstream out;
     out << std::this_thread::get_id();
     return out.str();
 }
 
 // Delivers one text change to the circle's text updater, with its log lines.
-void on_text_changed(Circle* circle, const Local::TextChanged& change)
-{
+void on_text_changed(Circle* circle, const Local::TextChanged& change) {
     stage::log("std::this_thread::get_id() = %s", current_thread_id().c_str());
     std::string key = change.key;
     std::string value = change.value;
@@ -63,8 +58,7 @@ void on_text_changed(Circle* circle, const Local::TextChanged& change)
                circle->id.c_str());
 }
 
-void subscribe_to_texts(Circle* circle, Local& hub)
-{
+void subscribe_to_texts(Circle* circle, Local& hub) {
     hub.subject_text_changed.get_observable()
         .observe_on(hub.run_loop_coordination)
         .subscribe(
@@ -74,8 +68,7 @@ void subscribe_to_texts(Circle* circle, Local& hub)
 }
 
 // A picture of the circle, or null after a log line saying which one could not be loaded.
-stage::Sprite* load_picture(const std::string& file, const char* role, const std::string& circle_id)
-{
+stage::Sprite* load_picture(const std::string& file, const char* role, const std::string& circle_id) {
     stage::Sprite* sprite = stage::Sprite::create(file);
     if (!sprite) {
         stage::log("born: %s \"%s\" of circle \"%s\" cannot be loaded; skipped", role, file.c_str(),
@@ -86,8 +79,7 @@ stage::Sprite* load_picture(const std::string& file, const char* role, const std
 
 }  // namespace
 
-Circle* Circle::create()
-{
+Circle* Circle::create() {
     auto* circle = new (std::nothrow) Circle();
     if (!circle) {
         stage::log("Circle::create: out of memory");
@@ -102,18 +94,17 @@ Circle* Circle::create()
     return circle;
 }
 
-Circle::~Circle()
-{
+Circle::~Circle() {
     text_subscription.unsubscribe();
 }
 
-Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const stage::Size& canvas)
-{
+Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const stage::Size& canvas) {
     // Throws boost::bad_lexical_cast for a component that is not a plain integer: nothing below is read.
     if (auto rgba = doc::get_strict_rgba(record, "background.color")) {
         for (int component : *rgba) {
             if (component < 0 || component > 255) {
-                stage::log("import_ptree: background.color component %d is outside 0..255; clamped", component);
+                stage::log("import_ptree: background.color component %d is outside 0..255; clamped",
+                           component);
             }
         }
         background_color = stage::Color4F(unit_component((*rgba)[0]), unit_component((*rgba)[1]),
@@ -146,11 +137,13 @@ Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const st
                    d(canvas.width), d(canvas.height));
     } else {
         if (born_at) {
-            const doc::Point p = doc::to_scene({born_at->first, born_at->second}, canvas_extent, visible_extent);
+            const doc::Point p =
+                doc::to_scene({born_at->first, born_at->second}, canvas_extent, visible_extent);
             born_position = stage::Vec2(p.x, p.y);
         }
         if (seat_at) {
-            const doc::Point p = doc::to_scene({seat_at->first, seat_at->second}, canvas_extent, visible_extent);
+            const doc::Point p =
+                doc::to_scene({seat_at->first, seat_at->second}, canvas_extent, visible_extent);
             seat_position = stage::Vec2(p.x, p.y);
         }
     }
@@ -171,8 +164,7 @@ Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const st
     return this;
 }
 
-void Circle::born(std::shared_ptr<family::Local> hub, const stage::Size& /*canvas*/)
-{
+void Circle::born(std::shared_ptr<family::Local> hub, const stage::Size& /*canvas*/) {
     if (!hub) {
         stage::log("born: circle \"%s\" has no hub; it stays unborn", id.c_str());
         return;
@@ -194,8 +186,8 @@ void Circle::born(std::shared_ptr<family::Local> hub, const stage::Size& /*canva
     stage::Node* content = nullptr;
     if (stencil_enabled) {
         stage::DrawNode* stencil = stage::DrawNode::create();
-        stencil->drawSolidCircle(stage::Vec2(0.f, 0.f), static_cast<float>(std::max(w, h) / 2), 360, 128, 1, 1,
-                                 stage::Color4F(1.f, 0.f, 0.f, 1.f));
+        stencil->drawSolidCircle(stage::Vec2(0.f, 0.f), static_cast<float>(std::max(w, h) / 2), 360, 128, 1,
+                                 1, stage::Color4F(1.f, 0.f, 0.f, 1.f));
         content = stage::ClippingNode::create(stencil);
     } else {
         content = stage::Node::create();

@@ -23,7 +23,7 @@
 namespace family {
 
 class Circle : public Object {
-public:
+  public:
     // A new autoreleased circle with the initial values below, or null (with a log line) when out of memory.
     static Circle* create();
 
@@ -36,19 +36,19 @@ public:
     // subject_born (which starts the fly-in) and installs its touch listener. canvas is not used.
     void born(std::shared_ptr<family::Local> hub, const stage::Size& canvas) override;
 
-    std::string button_file;                                          // picture drawn instead of the disc
-    std::string shadow_file;                                          // picture drawn over the content
-    stage::Color4F background_color{1.f, 0.f, 0.f, 1.f};              // colour of the disc
-    bool stencil_enabled = true;                                      // clip the content to a disc
-    bool touch_enabled = true;                                        // whether the touch handlers emit
+    std::string button_file;                              // picture drawn instead of the disc
+    std::string shadow_file;                              // picture drawn over the content
+    stage::Color4F background_color{1.f, 0.f, 0.f, 1.f};  // colour of the disc
+    bool stencil_enabled = true;                          // clip the content to a disc
+    bool touch_enabled = true;                            // whether the touch handlers emit
     std::function<void(std::string& key, std::string& value)> text_updater;  // redraws texts named key
-    std::function<void()> text_remover;                               // removes the current text drawing
+    std::function<void()> text_remover;  // removes the current text drawing
 
     // The text-change subscription made by born; ended by the destructor, so that no text change reaches a
     // destroyed circle.
     rxcpp::composite_subscription text_subscription;
 
-protected:
+  protected:
     Circle() = default;
     ~Circle() override;
 };

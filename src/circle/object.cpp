@@ -15,8 +15,7 @@ constexpr float kIdleStandStill = 31536000.f;  // a year: keeps a sequence busy 
 
 // Side of the square the circle wanders in: 2 % of the window width, truncated, and never 0 (a window
 // narrower than 50 would otherwise make every offset a division by zero).
-unsigned int idleRange()
-{
+unsigned int idleRange() {
     const float doubled = stage::Director::getInstance()->getWinSize().width * 2;
     const double range = static_cast<double>(doubled) / 100.0;
     return static_cast<unsigned int>(std::clamp(range, 1.0, 1e9));
@@ -24,8 +23,7 @@ unsigned int idleRange()
 
 }  // namespace
 
-stage::FiniteTimeAction* Object::actionIdle()
-{
+stage::FiniteTimeAction* Object::actionIdle() {
     if (!idle_enabled) {
         return stage::MoveBy::create(kIdleStandStill, stage::Vec2(0.f, 0.f));
     }
@@ -39,7 +37,8 @@ stage::FiniteTimeAction* Object::actionIdle()
         const double duration = (r1 % 60) / 60.0 + 1.0;
         const stage::Vec2 target(seat_position.x + static_cast<float>(r2 % range),
                                  seat_position.y + static_cast<float>(r3 % range));
-        steps.push_back(stage::EaseInOut::create(stage::MoveTo::create(static_cast<float>(duration), target), 2.f));
+        steps.push_back(
+            stage::EaseInOut::create(stage::MoveTo::create(static_cast<float>(duration), target), 2.f));
     }
     return stage::Repeat::create(stage::Sequence::create(steps), kIdleRepeats);
 }

@@ -15,7 +15,7 @@ namespace family {
 class Local;
 
 class Object : public stage::Node {
-public:
+  public:
     // Builds the object's nodes and starts its life among the hub's objects; canvas is the document's canvas.
     virtual void born(std::shared_ptr<family::Local> hub, const stage::Size& canvas) = 0;
 
@@ -24,19 +24,19 @@ public:
     // Makes three rand() calls per move.
     stage::FiniteTimeAction* actionIdle();
 
-    stage::Vec2 born_position;                  // where the fly-in starts (computed by the fly-in)
-    stage::Vec2 seat_position;                  // the resting centre, in the parent's coordinates
-    stage::Vec2 focus_scale{1.f, 1.f};          // scale at the start of the fly-in and when focused
-    stage::Vec2 seat_scale{0.1f, 0.1f};         // scale on the seat
-    bool idle_enabled = true;                   // whether actionIdle floats or stands still
-    std::string id = "UnknownID";               // identifier handed to the host when opened
-    std::string url;                            // web address handed to the host when opened
-    stage::Size size;                           // size in scene units
+    stage::Vec2 born_position;           // where the fly-in starts (computed by the fly-in)
+    stage::Vec2 seat_position;           // the resting centre, in the parent's coordinates
+    stage::Vec2 focus_scale{1.f, 1.f};   // scale at the start of the fly-in and when focused
+    stage::Vec2 seat_scale{0.1f, 0.1f};  // scale on the seat
+    bool idle_enabled = true;            // whether actionIdle floats or stands still
+    std::string id = "UnknownID";        // identifier handed to the host when opened
+    std::string url;                     // web address handed to the host when opened
+    stage::Size size;                    // size in scene units
     // Adds the image attachments to the content node and installs the text updater; called with the content
     // node and the node size.
     std::function<void(stage::Node*, const stage::Size&)> attachments_builder;
 
-protected:
+  protected:
     Object() = default;
 };
 

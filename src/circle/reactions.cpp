@@ -14,18 +14,17 @@ namespace {
 constexpr unsigned int kPulseRepeats = 4294967294u;
 
 // The object a hub value carries, or null (with a log line) for a node of another kind.
-Object* as_object(const NodePtr& node, const char* reaction)
-{
+Object* as_object(const NodePtr& node, const char* reaction) {
     auto* object = dynamic_cast<Object*>(node.get());
     if (!object) {
-        stage::log("%s: the node %p is not a circle; nothing to do", reaction, static_cast<void*>(node.get()));
+        stage::log("%s: the node %p is not a circle; nothing to do", reaction,
+                   static_cast<void*>(node.get()));
     }
     return object;
 }
 
 // The object of a debounced reaction, or null when it has left the scene since it was touched.
-Object* still_in_scene(const NodePtr& node, const char* reaction)
-{
+Object* still_in_scene(const NodePtr& node, const char* reaction) {
     Object* object = as_object(node, reaction);
     if (object && !object->getParent()) {
         return nullptr;
@@ -35,8 +34,7 @@ Object* still_in_scene(const NodePtr& node, const char* reaction)
 
 }  // namespace
 
-void fly_in(const NodePtr& node)
-{
+void fly_in(const NodePtr& node) {
     Object* circle = as_object(node, "fly_in");
     if (!circle) {
         return;
@@ -51,7 +49,8 @@ void fly_in(const NodePtr& node)
 
     auto* grow = stage::Sequence::create({
         stage::ScaleTo::create(0.f, circle->focus_scale.x, circle->focus_scale.y),
-        stage::EaseInOut::create(stage::ScaleTo::create(2.f, circle->seat_scale.x, circle->seat_scale.y), 2.f),
+        stage::EaseInOut::create(stage::ScaleTo::create(2.f, circle->seat_scale.x, circle->seat_scale.y),
+                                 2.f),
     });
     auto* move = stage::Sequence::create({
         stage::Place::create(circle->born_position),
@@ -66,8 +65,7 @@ void fly_in(const NodePtr& node)
     }));
 }
 
-void press_pulse(Local& hub, const NodePtr& node)
-{
+void press_pulse(Local& hub, const NodePtr& node) {
     Object* circle = still_in_scene(node, "press_pulse");
     if (!circle) {
         return;
@@ -82,12 +80,12 @@ void press_pulse(Local& hub, const NodePtr& node)
     circle->runAction(stage::Sequence::create({
         stage::Place::create(circle->seat_position),
         stage::Repeat::create(pulse, kPulseRepeats),
-        stage::CallFunc::create([owner, circle] { owner->subject_press_finished.get_subscriber().on_next(circle); }),
+        stage::CallFunc::create(
+            [owner, circle] { owner->subject_press_finished.get_subscriber().on_next(circle); }),
     }));
 }
 
-void release_and_open(Local& hub, const NodePtr& node)
-{
+void release_and_open(Local& hub, const NodePtr& node) {
     Object* circle = still_in_scene(node, "release_and_open");
     if (!circle) {
         return;
@@ -100,8 +98,7 @@ void release_and_open(Local& hub, const NodePtr& node)
     }));
 }
 
-void settle(Local& hub, const NodePtr& node)
-{
+void settle(Local& hub, const NodePtr& node) {
     Object* circle = still_in_scene(node, "settle");
     if (!circle) {
         return;
@@ -121,13 +118,11 @@ void settle(Local& hub, const NodePtr& node)
     }));
 }
 
-void ReleasedCircles::add(const NodePtr& circle)
-{
+void ReleasedCircles::add(const NodePtr& circle) {
     pending_.push_back(circle);
 }
 
-void ReleasedCircles::give_back_touch_except(const NodePtr& opened)
-{
+void ReleasedCircles::give_back_touch_except(const NodePtr& opened) {
     for (const NodePtr& node : pending_) {
         if (node == opened) {
             continue;

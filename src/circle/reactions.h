@@ -29,14 +29,14 @@ void settle(Local& hub, const NodePtr& circle);
 // release within the debounce opens its circle; the others get touch_enabled back, so that they can be tapped
 // again.
 class ReleasedCircles {
-public:
+  public:
     // A circle was released inside (its touch_enabled is now false).
     void add(const NodePtr& circle);
     // The release reaction runs for opened: every other circle in the list gets touch_enabled back; the list
     // empties.
     void give_back_touch_except(const NodePtr& opened);
 
-private:
+  private:
     std::vector<NodePtr> pending_;
 };
 

@@ -18,8 +18,7 @@ struct TouchSight {
     bool inside = false;
 };
 
-TouchSight look(const Circle& circle, const std::vector<stage::Touch*>& touches)
-{
+TouchSight look(const Circle& circle, const std::vector<stage::Touch*>& touches) {
     TouchSight sight;
     const stage::Node* parent = circle.getParent();
     const stage::Vec2 world = touches.front()->getLocation();
@@ -29,13 +28,12 @@ TouchSight look(const Circle& circle, const std::vector<stage::Touch*>& touches)
     return sight;
 }
 
-double d(float value)
-{
+double d(float value) {
     return static_cast<double>(value);
 }
 
-void on_began(Circle* circle, const std::weak_ptr<Local>& weak_hub, const std::vector<stage::Touch*>& touches)
-{
+void on_began(Circle* circle, const std::weak_ptr<Local>& weak_hub,
+              const std::vector<stage::Touch*>& touches) {
     if (touches.empty()) {
         return;
     }
@@ -50,8 +48,8 @@ void on_began(Circle* circle, const std::weak_ptr<Local>& weak_hub, const std::v
     }
 }
 
-void on_moved(Circle* circle, const std::weak_ptr<Local>& weak_hub, const std::vector<stage::Touch*>& touches)
-{
+void on_moved(Circle* circle, const std::weak_ptr<Local>& weak_hub,
+              const std::vector<stage::Touch*>& touches) {
     if (touches.empty()) {
         return;
     }
@@ -66,8 +64,8 @@ void on_moved(Circle* circle, const std::weak_ptr<Local>& weak_hub, const std::v
     }
 }
 
-void on_released(Circle* circle, const std::weak_ptr<Local>& weak_hub, const std::vector<stage::Touch*>& touches)
-{
+void on_released(Circle* circle, const std::weak_ptr<Local>& weak_hub,
+                 const std::vector<stage::Touch*>& touches) {
     if (touches.empty()) {
         return;
     }
@@ -85,15 +83,13 @@ void on_released(Circle* circle, const std::weak_ptr<Local>& weak_hub, const std
 
 }  // namespace
 
-stage::Rect hit_rect(const stage::Node& circle)
-{
+stage::Rect hit_rect(const stage::Node& circle) {
     const stage::Rect box = circle.getBoundingBox();
     return stage::Rect(box.origin.x - box.size.width / 2, box.origin.y - box.size.height / 2, box.size.width,
                        box.size.height);
 }
 
-void install_touch_listener(Circle& circle, const std::shared_ptr<Local>& hub)
-{
+void install_touch_listener(Circle& circle, const std::shared_ptr<Local>& hub) {
     Circle* self = &circle;
     const std::weak_ptr<Local> weak_hub = hub;
     auto* listener = stage::EventListenerTouchAllAtOnce::create();
@@ -108,7 +104,8 @@ void install_touch_listener(Circle& circle, const std::shared_ptr<Local>& hub)
     };
     listener->onTouchesEnded = released;
     listener->onTouchesCancelled = released;
-    stage::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, self);
+    stage::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                                 self);
 }
 
 }  // namespace family

@@ -1,6 +1,6 @@
 // How a circle decides that a touch concerns it, and the touch listener that reports its touches to the scene
-// hub. Every circle's listener sees every touch (nothing is swallowed); each handler logs the touch and, while
-// the circle's touch_enabled is set, emits the circle into the hub:
+// hub. Every circle's listener sees every touch (nothing is swallowed); each handler logs the touch and,
+// while the circle's touch_enabled is set, emits the circle into the hub:
 //   began inside  -> subject_touch_began
 //   moved outside -> subject_touch_moved (for every circle the point is not on)
 //   ended or cancelled inside -> touch_enabled cleared, subject_touch_released

@@ -1,5 +1,10 @@
 #include "signals/local.h"
 
+#include <chrono>
+#include <memory>
+
+#include "circle/reactions.h"
+
 namespace family {
 
 Local::Local()
@@ -21,6 +26,36 @@ Local::Local()
     initSignal();
 }
 
-void Local::initSignal() {}
+void Local::initSignal() {
+    Local* hub = this;
+    auto ignore_error = [](std::exception_ptr) {};
+
+    // 1. A new circle flies in to its seat.
+    subject_born.get_observable().subscribe([](const NodePtr& circle) { fly_in(circle); }, ignore_error);
+
+    // 2. touch_began: --a-b------c--|  debounce(200ms): --------b------c|  press pulse for the last one.
+    subject_touch_began.get_observable()
+        .debounce(std::chrono::milliseconds(200))
+        .subscribe([hub](const NodePtr& circle) { press_pulse(*hub, circle); }, ignore_error);
+
+    // 3. Release and open the last circle released within 200 ms; the circles it superseded (their releases
+    //    already cleared touch_enabled) are noted undebounced and get touch back when it runs.
+    auto released = std::make_shared<ReleasedCircles>();
+    subject_touch_released.get_observable().subscribe(
+        [released](const NodePtr& circle) { released->add(circle); }, ignore_error);
+    subject_touch_released.get_observable()
+        .debounce(std::chrono::milliseconds(200))
+        .subscribe(
+            [hub, released](const NodePtr& circle) {
+                released->give_back_touch_except(circle);
+                release_and_open(*hub, circle);
+            },
+            ignore_error);
+
+    // 4. Settle the last circle moved off within 200 ms.
+    subject_touch_moved.get_observable()
+        .debounce(std::chrono::milliseconds(200))
+        .subscribe([hub](const NodePtr& circle) { settle(*hub, circle); }, ignore_error);
+}
 
 }  // namespace family
