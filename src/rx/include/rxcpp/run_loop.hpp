@@ -31,7 +31,8 @@ class run_loop {
     run_loop& operator=(const run_loop&) = delete;
 
     // Runs at most one due item (and its immediate repeats while nothing else waits); a cancelled item at
-    // the head is removed instead, which also ends the call.
+    // the head is removed instead, which also ends the call. Any thread. An exception from an observer
+    // subscribed without on_error passes out of here.
     void dispatch() const;
     // True when nothing is queued.
     bool empty() const;

@@ -19,7 +19,9 @@ namespace rxcpp::subjects {
 template <class T>
 class subject {
   public:
-    explicit subject(composite_subscription lifetime = composite_subscription())
+    subject() : subject(composite_subscription()) {}
+    // Values are dropped once `lifetime` ends.
+    explicit subject(composite_subscription lifetime)
         : lifetime_(std::move(lifetime)), core_(std::make_shared<detail::subject_core<T>>(std::nullopt)) {
         core_->bind(lifetime_);
     }
@@ -41,6 +43,7 @@ class subject {
 template <class T>
 class behavior {
   public:
+    // Starts with `initial`; values are dropped once `lifetime` ends.
     explicit behavior(T initial, composite_subscription lifetime = composite_subscription())
         : lifetime_(std::move(lifetime)), core_(std::make_shared<detail::subject_core<T>>(std::move(initial))) {
         core_->bind(lifetime_);

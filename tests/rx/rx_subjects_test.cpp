@@ -1,0 +1,116 @@
+// Subjects and behaviors: replay at subscribe, delivery to the subscribers registered at that moment, the
+// subject's lifetime, and errors pushed into a subject.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <rxcpp/rx.hpp>
+
+namespace {
+
+using Values = std::vector<std::string>;
+
+struct ReplayCase {
+    const char* name;
+    Values before;  // pushed before the subscriber comes
+    Values after;
+    Values behavior_sees;
+    Values subject_sees;
+    std::string latest;  // the behavior's value afterwards
+};
+
+template <class Subject>
+Values received(Subject& s, const ReplayCase& c) {
+    for (const auto& v : c.before) s.get_subscriber().on_next(v);
+    Values seen;
+    auto lifetime = s.get_observable().subscribe([&](const std::string& v) { seen.push_back(v); },
+                                                 [](std::exception_ptr) {});
+    for (const auto& v : c.after) s.get_subscriber().on_next(v);
+    return seen;
+}
+
+TEST(Subjects, BehaviorReplaysItsCurrentValueAtSubscribeSubjectDoesNot) {
+    const ReplayCase cases[] = {
+        {"nothing pushed: the initial value", {}, {}, {"init"}, {}, "init"},
+        {"only the latest value is replayed", {"a", "b"}, {}, {"b"}, {}, "b"},
+        {"the replay comes before later values", {"a"}, {"b", "c"}, {"a", "b", "c"}, {"b", "c"}, "c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rxcpp::subjects::behavior<std::string> behavior("init");
+        rxcpp::subjects::subject<std::string> subject;
+        EXPECT_EQ(received(behavior, c), c.behavior_sees);
+        EXPECT_EQ(received(subject, c), c.subject_sees);
+        EXPECT_EQ(behavior.get_value(), c.latest);
+    }
+}
+
+TEST(Subjects, ValueGoesToTheSubscribersRegisteredWhenItWasPushed) {
+    rxcpp::subjects::subject<int> s;
+    std::vector<int> first, late;
+    rxcpp::composite_subscription late_lifetime;
+    auto lifetime = s.get_observable().subscribe(
+        [&](int v) {
+            first.push_back(v);
+            if (v == 1)
+                late_lifetime = s.get_observable().subscribe([&](int w) { late.push_back(w); }, [](std::exception_ptr) {});
+        },
+        [](std::exception_ptr) {});
+    s.get_subscriber().on_next(1);
+    s.get_subscriber().on_next(2);
+    EXPECT_EQ(first, (std::vector<int>{1, 2}));
+    EXPECT_EQ(late, (std::vector<int>{2}));
+}
+
+TEST(Subjects, SubscriberEndedDuringADeliveryGetsNoMoreOfIt) {
+    rxcpp::subjects::behavior<int> s(0);
+    std::vector<int> second;
+    rxcpp::composite_subscription second_lifetime;
+    auto first = s.get_observable().subscribe(
+        [&](int v) {
+            if (v == 1) second_lifetime.unsubscribe();
+        },
+        [](std::exception_ptr) {});
+    second_lifetime = s.get_observable().subscribe([&](int v) { second.push_back(v); }, [](std::exception_ptr) {});
+    s.get_subscriber().on_next(1);
+    s.get_subscriber().on_next(2);
+    EXPECT_EQ(second, std::vector<int>{0});
+}
+
+TEST(Subjects, EndedLifetimeDropsValues) {
+    rxcpp::composite_subscription lifetime;
+    rxcpp::subjects::behavior<int> s(5, lifetime);
+    std::vector<int> seen;
+    auto sub = s.get_observable().subscribe([&](int v) { seen.push_back(v); }, [](std::exception_ptr) {});
+    lifetime.unsubscribe();
+    s.get_subscriber().on_next(6);
+    EXPECT_EQ(seen, std::vector<int>{5});
+    EXPECT_EQ(s.get_value(), 5);
+    EXPECT_FALSE(s.get_subscriber().is_subscribed());
+}
+
+TEST(Subjects, ErrorEndsTheSubjectForCurrentAndLaterSubscribers) {
+    rxcpp::subjects::subject<int> s;
+    std::vector<std::string> errors;
+    auto on_error = [&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            errors.push_back(x.what());
+        }
+    };
+    int values = 0;
+    auto early = s.get_observable().subscribe([&](int) { ++values; }, on_error);
+    s.get_subscriber().on_error(std::make_exception_ptr(std::runtime_error("source failed")));
+    s.get_subscriber().on_next(1);
+    auto late = s.get_observable().subscribe([&](int) { ++values; }, on_error);
+    EXPECT_EQ(values, 0);
+    EXPECT_EQ(errors, (std::vector<std::string>{"source failed", "source failed"}));
+    EXPECT_FALSE(early.is_subscribed());
+    EXPECT_FALSE(late.is_subscribed());
+}
+
+}  // namespace
