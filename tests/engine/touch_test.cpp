@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 
 class TouchTest : public testing::EngineFixture {
   public:
-    TouchTest() { frame = Size(1080.f, 1920.f); }
+    TouchTest() { frameSize = Size(1080.f, 1920.f); }
 
     // A listener on node that writes "<name> <phase>" for every event it gets.
     EventListenerTouchAllAtOnce* listen(Node* node, const std::string& name) {

@@ -162,7 +162,7 @@ class EngineFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         EngineDesc desc;
-        desc.view.frame = frame;
+        desc.view.frame = frameSize;
         if (recording) {
             desc.makeView = [this](const ViewDesc& d) {
                 auto view = std::make_unique<RecordingView>(d.frame);
@@ -183,7 +183,7 @@ class EngineFixture : public ::testing::Test {
     Scene* scene() { return director().getRunningScene(); }
 
     // Set before SetUp runs (in a derived fixture's constructor).
-    Size frame{750.f, 1334.f};
+    Size frameSize{750.f, 1334.f};
     bool recording = false;
 
     LogCapture logs;
