@@ -1,6 +1,6 @@
-// Steady-state frames of the GL renderer allocate nothing on our side: the batch's vertex buffer and the clip
-// stack keep their capacity from frame to frame. Counted by replacing the global operator new in this
-// program only (the GL driver's own C allocations are not ours and are not counted).
+// Steady-state frames of the GL renderer allocate nothing: the batch's vertex buffer and the clip stack keep
+// their capacity from frame to frame. Counted by replacing the global operator new in this program only; the
+// driver's C++ allocations (llvmpipe's LLVM) count too, its C allocations do not.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,13 +13,33 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Every replaceable form goes through malloc and free, so that no pair is split between this counter and the
+// library's (or a sanitizer's) own; GCC cannot see that they belong together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+void* counted(std::size_t size) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    return std::malloc(size ? size : 1);
+}
+}  // namespace
+void* operator new(std::size_t size) {
+    if (void* p = counted(size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    if (void* p = counted(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace stage::gltest {
 namespace {

@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BlendCase{"HalfRedPremultiplied", {128, 0, 0, 128}, true, kWhite, {255, 127, 127, 255}},
         BlendCase{"HalfRedStraightIsPremultipliedInTheShader", {255, 0, 0, 128}, false, kWhite, {255, 127, 127, 255}},
+        BlendCase{"HalfGreyStraight", {128, 128, 128, 128}, false, kWhite, {191, 191, 191, 255}},
         BlendCase{"OpaqueRedAtHalfOpacity", {255, 0, 0, 255}, true, {128, 128, 128, 128}, {255, 127, 127, 255}},
         BlendCase{"VertexColourTintsTexture", {255, 255, 255, 255}, true, {0, 0, 255, 255}, {0, 0, 255, 255}},
         BlendCase{"TransparentTexelLeavesBackground", {0, 0, 0, 0}, true, kWhite, kWhite},

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gl/driver_threads.h"
 #include "gl/extension_list.h"
 #include "gl/gl_framebuffer.h"
 #include "gl/gl_renderer.h"
@@ -29,6 +30,7 @@ EGLDisplay acquireDisplay() {
         ++displayUsers;
         return sharedDisplay;
     }
+    keepDriverOnCallingThreadUnderThreadSanitizer();
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasExtension(client, "EGL_MESA_platform_surfaceless") || !hasExtension(client, "EGL_EXT_platform_base")) {
         log("HeadlessView: EGL is not available or lacks the surfaceless Mesa platform");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gl/driver_threads.h"
 #include "gl/gl_framebuffer.h"
 #include "gl/gl_renderer.h"
 #include "stage/log.h"
@@ -71,6 +72,7 @@ void WindowView::makeCurrent() const {
 }
 
 bool WindowView::open(const ViewDesc& desc, int width, int height) {
+    keepDriverOnCallingThreadUnderThreadSanitizer();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log("WindowView: no video display (%s)", SDL_GetError());
         return false;
