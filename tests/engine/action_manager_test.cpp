@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "stage/action_manager.h"
 #include "stage/actions.h"
 #include "stage/director.h"
 #include "stage/log.h"
 #include "stage/node.h"
 #include "stage/ref.h"
+#include "stage/scene.h"
 
 namespace stage {
 namespace {
@@ -192,6 +194,45 @@ TEST_F(ActionManagerTest, ActionsAddedDuringAnUpdateGetTheirFirstStepInTheNextFr
     manager->update(0.25f);
     EXPECT_THAT(own, ElementsAre(0.f, 0.25f));
     EXPECT_THAT(other, ElementsAre(0.f, 0.25f));
+}
+
+// The focus animation's pattern: a call-back gives its own node one more action while it still has others.
+TEST_F(ActionManagerTest, AnActionAddedToTheSteppedTargetWaitsForTheNextFrame) {
+    RefPtr<Node> node = makeNode();
+    std::vector<float> added;
+    manager->addAction(Sequence::create({CallFunc::create([&] { manager->addAction(recorder(1.f, added), node.get(), false); }),
+                                         DelayTime::create(1.f)}),
+                       node.get(), false);
+    manager->update(0.f);
+    EXPECT_THAT(added, IsEmpty());
+    EXPECT_EQ(node->getNumberOfRunningActions(), 2u);
+    manager->update(0.5f);
+    EXPECT_THAT(added, ElementsAre(0.f));
+}
+
+TEST_F(ActionManagerTest, PausingFromACallBackHoldsTheNodesRemainingActionsAtOnce) {
+    RefPtr<Node> node = makeNode();
+    std::vector<float> later;
+    manager->addAction(CallFunc::create([&] { node->pause(); }), node.get(), false);
+    manager->addAction(recorder(1.f, later), node.get(), false);
+    manager->update(0.f);
+    EXPECT_THAT(later, IsEmpty());
+    node->resume();
+    manager->update(0.5f);
+    EXPECT_THAT(later, ElementsAre(0.f));
+}
+
+TEST_F(ActionManagerTest, RemovingAnActionAlreadySteppedDoesNotSkipTheNextOne) {
+    RefPtr<Node> node = makeNode();
+    std::vector<float> first, last;
+    Action* early = recorder(1.f, first);
+    manager->addAction(early, node.get(), false);
+    manager->addAction(CallFunc::create([&] { node->stopAction(early); }), node.get(), false);
+    manager->addAction(recorder(1.f, last), node.get(), false);
+    manager->update(0.f);
+    manager->update(0.5f);
+    EXPECT_THAT(first, ElementsAre(0.f));
+    EXPECT_THAT(last, ElementsAre(0.f, 0.5f));
 }
 
 TEST_F(ActionManagerTest, ACallBackMayTakeItsNodeOutOfTheSceneGraph) {
@@ -376,6 +417,50 @@ TEST_F(ActionManagerTest, ManyTargetsComeAndGoWithoutLosingTrack) {
         EXPECT_EQ(nodes[static_cast<size_t>(i)]->getPosition().x, moving ? 1.f : 0.f);
         EXPECT_EQ(nodes[static_cast<size_t>(i)]->getNumberOfRunningActions(), 0u);
     }
+}
+
+// Frames of a running engine (virtual clock, 60 frames per second) drive a fly-in shaped composition: a delay,
+// then a spawn of a grow and an arc, then the idle floating.
+class ActionFramesTest : public testing::EngineFixture {};
+
+TEST_F(ActionFramesTest, AFlyInRunsThroughItsPhasesFrameByFrame) {
+    Node* circle = Node::create();
+    scene()->addChild(circle);
+    circle->setVisible(false);
+    const Vec2 start(-1000.f, 500.f), seat(300.f, 400.f);
+    auto* grow = Sequence::create({ScaleTo::create(0.f, 3.f), EaseInOut::create(ScaleTo::create(2.f, 1.f), 2.f)});
+    auto* move = Sequence::create({Place::create(start), Show::create(),
+                                   EaseInOut::create(JumpTo::create(2.f, seat, 100.f, 1), 2.f)});
+    auto* idle = Repeat::create(Sequence::create({EaseInOut::create(MoveTo::create(1.f, seat + Vec2(10.f, 0.f)), 2.f),
+                                                  EaseInOut::create(MoveTo::create(1.f, seat), 2.f)}),
+                                4294967294u);
+    circle->runAction(Sequence::create({DelayTime::create(0.5f), Spawn::create({grow, move}), idle}));
+
+    struct Phase {
+        const char* what;
+        int frames;  // run before checking
+        bool visible;
+        float scale;
+        Vec2 position;
+    };
+    // The first frame applies t = 0; the delay is over 30 frames later.
+    const std::vector<Phase> phases = {
+        {"hidden during the delay", 30, false, 1.f, {0.f, 0.f}},
+        {"shown at the start, three times as large", 1, true, 3.f, start},
+        {"halfway: the arc's apex", 60, true, 2.f, {-350.f, 550.f}},
+        {"on the seat, normal size", 60, true, 1.f, seat},
+        {"idle: halfway to the first point", 30, true, 1.f, seat + Vec2(5.f, 0.f)},
+        {"idle: back on the seat after a round", 90, true, 1.f, seat},
+    };
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.what);
+        engine->step(p.frames);
+        EXPECT_EQ(circle->isVisible(), p.visible);
+        EXPECT_NEAR(circle->getScaleX(), p.scale, 1e-3);
+        EXPECT_NEAR(circle->getPosition().x, p.position.x, 0.05);
+        EXPECT_NEAR(circle->getPosition().y, p.position.y, 0.05);
+    }
+    EXPECT_EQ(circle->getNumberOfRunningActions(), 1u);
 }
 
 }  // namespace

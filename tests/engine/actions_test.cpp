@@ -80,6 +80,7 @@ TEST_F(ActionsTest, IntervalAppliesZeroFirstThenClampedElapsedOverDuration) {
         SCOPED_TRACE(c.name);
         std::vector<float> values;
         ActionFloat* tween = start(recorder(c.duration, values));
+        EXPECT_FALSE(tween->isDone());  // not before its first step, even with no duration
         std::vector<bool> done;
         for (float dt : c.dts) {
             tween->step(dt);
@@ -175,9 +176,9 @@ TEST_F(ActionsTest, SpawnRunsChildrenTogetherForTheLongestDuration) {
     std::vector<float> shortValues, longValues;
     Spawn* spawn = start(Spawn::create({recorder(1.f, shortValues), recorder(4.f, longValues)}));
     EXPECT_DOUBLE_EQ(spawn->getDuration(), 4.0);
-    for (float dt : {0.f, 0.5f, 1.f, 2.5f}) spawn->step(dt);
+    for (float dt : {0.f, 0.5f, 0.5f, 2.5f, 0.5f}) spawn->step(dt);
     EXPECT_THAT(shortValues, ElementsAre(0.f, 0.5f, 1.f));  // stopped once its own time was over
-    EXPECT_THAT(longValues, ElementsAre(0.f, 0.125f, 0.375f, 1.f));
+    EXPECT_THAT(longValues, ElementsAre(0.f, 0.125f, 0.25f, 0.875f, 1.f));
     EXPECT_TRUE(spawn->isDone());
 }
 
@@ -293,6 +294,17 @@ TEST_F(ActionsTest, RepeatForeverNeverEndsAndKeepsItsPhase) {
         EXPECT_NEAR(angle, s.angle, 1e-4);
         EXPECT_FALSE(forever->isDone());
     }
+}
+
+TEST_F(ActionsTest, RepeatForeverBoundsTheRoundsPlayedInOneStep) {
+    int calls = 0;
+    RepeatForever* forever = start(RepeatForever::create(
+        Sequence::create({DelayTime::create(0.001f), CallFunc::create([&calls] { ++calls; })})));
+    forever->step(0.f);
+    forever->step(1.0e9f);  // 10^12 rounds are due
+    EXPECT_EQ(calls, int{Repeat::kMaxRoundsPerStep});
+    forever->step(0.001f);
+    EXPECT_EQ(calls, int{Repeat::kMaxRoundsPerStep} + 1);
 }
 
 TEST_F(ActionsTest, RepeatForeverOfAZeroLengthActionRunsItOncePerStep) {
