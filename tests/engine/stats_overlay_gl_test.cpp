@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "gl/stats_overlay.h"
 #include "gl_test_support.h"
+#include "stage/engine.h"
 
 namespace stage::gltest {
 namespace {
@@ -95,6 +97,34 @@ TEST_F(StatsOverlayTest, OddFiguresShowAsZeroOrTheirCap) {
     }
     EXPECT_EQ(overlay(std::numeric_limits<float>::infinity(), 0).rgba, overlay(1e9f, 0).rgba);
     EXPECT_EQ(overlay(1e9f, 0).rgba, overlay(9999.9f, 0).rgba);
+}
+
+// A GL view made by createView gives the director its overlay: a running engine shows it in the corner once
+// the statistics display is on, and not before.
+TEST(StatsOverlayInEngine, ShowsWhenTheDirectorsStatisticsAreOn) {
+    EngineDesc desc;
+    desc.view.frame = Size(375, 667);
+    desc.view.backend = ViewBackend::Headless;
+    desc.makeView = [](const ViewDesc& d) { return createView(d); };
+    Engine engine(std::move(desc));
+    stage::testing::TestApplication app;
+    ASSERT_TRUE(engine.launch(app));
+    engine.director().setClearColor(kClearWhite);
+
+    auto corner = [&engine] {
+        Frame f;
+        EXPECT_TRUE(engine.readFrame(f.rgba, f.width, f.height));
+        int changed = 0;
+        for (int row = f.height - 30; row < f.height; ++row) {
+            for (int col = 0; col < 60; ++col) changed += near(f.pixel(col, row), kWhite, 0) ? 0 : 1;
+        }
+        return changed;
+    };
+    engine.step(2);
+    EXPECT_EQ(corner(), 0);
+    engine.director().setDisplayStats(true);
+    engine.step(2);
+    EXPECT_GT(corner(), 100);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "view/create_view.h"
 
+#include "gl/stats_overlay.h"
+#include "stage/director.h"
 #include "view/frame_size.h"
 #include "view/headless_view.h"
 #include "view/window_view.h"
@@ -15,9 +17,11 @@ std::unique_ptr<View> createView(const ViewDesc& desc) {
             return createNullView(Size(static_cast<float>(width), static_cast<float>(height)));
         }
         case ViewBackend::Headless:
-            return createHeadlessView(desc);
-        case ViewBackend::Window:
-            return createWindowView(desc);
+        case ViewBackend::Window: {
+            auto view = desc.backend == ViewBackend::Headless ? createHeadlessView(desc) : createWindowView(desc);
+            if (view) Director::getInstance()->setStatsOverlay(drawStatsOverlay);
+            return view;
+        }
     }
     return nullptr;
 }

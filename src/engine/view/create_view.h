@@ -9,7 +9,8 @@
 namespace stage {
 
 // Makes the view that desc.backend names; nullptr, with a log line saying why, when the frame size is
-// refused (each side 1..8192 pixels) or the backend cannot start.
+// refused (each side 1..8192 pixels) or the backend cannot start. A GL view also gives the director its
+// statistics overlay (gl/stats_overlay.h), drawn when the director's statistics display is on.
 std::unique_ptr<View> createView(const ViewDesc& desc);
 
 }  // namespace stage
