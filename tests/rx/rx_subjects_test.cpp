@@ -3,6 +3,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,23 @@ TEST(Subjects, SubscriberEndedDuringADeliveryGetsNoMoreOfIt) {
     s.get_subscriber().on_next(1);
     s.get_subscriber().on_next(2);
     EXPECT_EQ(second, std::vector<int>{0});
+}
+
+// Another thread pushes while the replay is being delivered (here: from inside it). The newer value must
+// come after the replay, or the subscriber would end up holding the older one.
+TEST(Subjects, ValuePushedDuringTheReplayComesAfterIt) {
+    rxcpp::subjects::behavior<std::string> texts("old");
+    std::vector<std::string> seen;
+    bool pushed = false;
+    auto lifetime = texts.get_observable().subscribe(
+        [&](const std::string& v) {
+            if (!std::exchange(pushed, true)) std::thread([&] { texts.get_subscriber().on_next("new"); }).join();
+            seen.push_back(v);
+        },
+        [](std::exception_ptr) {});
+    EXPECT_EQ(seen, (std::vector<std::string>{"old", "new"}));
+    texts.get_subscriber().on_next("newer");  // afterwards values pass straight on
+    EXPECT_EQ(seen.back(), "newer");
 }
 
 TEST(Subjects, EndedLifetimeDropsValues) {

@@ -1,8 +1,12 @@
 // Internal: the shared state of a subject or behavior. The subscriber list is copied on change, so a value is
 // delivered, outside the lock and on the caller's thread, to the subscribers registered at that moment.
+// A behavior's replay comes first for a new subscriber: values that other threads push while it is being
+// replayed are held back and delivered right after it, on the subscribing thread, in the order pushed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -36,37 +40,36 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             if (current_) current_ = value;
             receivers = subscribers_;
         }
-        deliver(*receivers, [&](const subscriber<T>& s) { s.on_next(value); });
+        deliver(*receivers, [&](entry& e) { e.next(value); });
     }
 
     void on_error(std::exception_ptr error) override { end(std::move(error)); }
 
     void add(const subscriber<T>& s) {
         if (!s.is_subscribed()) return;
+        std::shared_ptr<entry> added;
         std::optional<T> replay;
         std::exception_ptr error;
-        std::uint64_t id = 0;
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (ended_) {
                 error = error_;
             } else {
-                id = next_id_++;
+                added = std::make_shared<entry>(next_id_++, s, !current_);
                 auto grown = std::make_shared<list>(*subscribers_);
-                grown->emplace_back(id, s);
+                grown->push_back(added);
                 subscribers_ = std::move(grown);
                 replay = current_;
             }
         }
-        if (error) {
-            s.on_error(std::move(error));
+        if (!added) {
+            if (error) s.on_error(std::move(error));
             return;
         }
-        if (id == 0) return;  // ended without an error
-        s.get_subscription().add([weak = this->weak_from_this(), id] {
+        s.get_subscription().add([weak = this->weak_from_this(), id = added->id] {
             if (auto core = weak.lock()) core->remove(id);
         });
-        if (replay) s.on_next(*replay);
+        if (replay) added->replay(*replay);
     }
 
     T value() const {
@@ -75,15 +78,76 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     }
 
   private:
-    using list = std::vector<std::pair<std::uint64_t, subscriber<T>>>;
+    // One subscriber, with the values held back while its replay is delivered.
+    class entry {
+      public:
+        entry(std::uint64_t entry_id, subscriber<T> s, bool ready)
+            : id(entry_id), sub_(std::move(s)), ready_(ready) {}
+
+        void next(const T& value) {
+            if (!ready_.load(std::memory_order_acquire) && hold(notification{value, nullptr})) return;
+            sub_.on_next(value);
+        }
+        void error(const std::exception_ptr& e) {
+            if (!ready_.load(std::memory_order_acquire) && hold(notification{std::nullopt, e})) return;
+            sub_.on_error(e);
+        }
+
+        // Delivers the replayed value, then what was held back meanwhile; afterwards values pass straight on.
+        void replay(const T& value) {
+            try {
+                sub_.on_next(value);
+                std::unique_lock<std::mutex> guard(lock_);
+                while (!held_.empty()) {
+                    notification n = std::move(held_.front());
+                    held_.pop_front();
+                    guard.unlock();
+                    if (n.error)
+                        sub_.on_error(n.error);
+                    else
+                        sub_.on_next(*n.value);
+                    guard.lock();
+                }
+                ready_.store(true, std::memory_order_release);
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock_);
+                held_.clear();
+                ready_.store(true, std::memory_order_release);
+                throw;
+            }
+        }
+
+        const std::uint64_t id;
+
+      private:
+        struct notification {
+            std::optional<T> value;
+            std::exception_ptr error;
+        };
+
+        // True if the notification was kept for the replaying thread.
+        bool hold(notification n) {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (ready_.load(std::memory_order_relaxed)) return false;
+            held_.push_back(std::move(n));
+            return true;
+        }
+
+        subscriber<T> sub_;
+        std::atomic<bool> ready_;  // the replay is done (always, for a plain subject)
+        std::mutex lock_;
+        std::deque<notification> held_;
+    };
+
+    using list = std::vector<std::shared_ptr<entry>>;
 
     // Every subscriber is served even if one throws; the first exception goes on to the caller afterwards.
     template <class F>
     static void deliver(const list& receivers, F&& each) {
         std::exception_ptr first;
-        for (const auto& entry : receivers) {
+        for (const auto& e : receivers) {
             try {
-                each(entry.second);
+                each(*e);
             } catch (...) {
                 if (!first) first = std::current_exception();
             }
@@ -100,7 +164,7 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             error_ = error;
             receivers = std::exchange(subscribers_, std::make_shared<const list>());
         }
-        if (error) deliver(*receivers, [&](const subscriber<T>& s) { s.on_error(error); });
+        if (error) deliver(*receivers, [&](entry& e) { e.error(error); });
     }
 
     void remove(std::uint64_t id) {
@@ -108,8 +172,8 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
         std::lock_guard<std::mutex> guard(lock_);
         auto shrunk = std::make_shared<list>();
         shrunk->reserve(subscribers_->size());
-        for (const auto& entry : *subscribers_)
-            if (entry.first != id) shrunk->push_back(entry);
+        for (const auto& e : *subscribers_)
+            if (e->id != id) shrunk->push_back(e);
         old = std::exchange(subscribers_, std::move(shrunk));
     }
 
