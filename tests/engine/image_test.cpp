@@ -1,12 +1,13 @@
 // Picture decoding: every PNG layout and the JPEG kinds become premultiplied RGBA8; damaged, oversized and
-// unknown data is refused with a reason. Fixtures are written here with libpng and libjpeg.
+// unknown data is refused with a reason. Fixtures are written here with libpng and libjpeg. Last, the
+// pictures committed under res/ are checked to be there, decodable and of the sizes the home screen uses.
 #include "stage/image.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include <unistd.h>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 namespace {
 
@@ -490,3 +494,75 @@ TEST_F(ImageFiles, WritingFailuresAreReported) {
 }
 
 }  // namespace
+
+// ---- the committed pictures under res/ ----
+
+struct Resource {
+    const char* name;
+    int width;  // design points
+    int height;
+};
+
+class ResourcePictures : public testing::TestWithParam<Resource> {};
+
+// Each picture is at 3x and 2x, three and two pixels per point of its size in the home document, with a
+// transparent background for the PNGs.
+TEST_P(ResourcePictures, DecodeAtBothResolutionsWithTheirSizes) {
+    const Resource& r = GetParam();
+    for (int scale : {3, 2}) {
+        const std::string path =
+            std::string(FAMILY_SOURCE_DIR) + "/res/" + std::to_string(scale) + "x/family/" + r.name;
+        std::string error;
+        std::optional<stage::Image> image = stage::decodeImageFile(path, &error);
+        ASSERT_TRUE(image) << path << ": " << error;
+        EXPECT_EQ(image->width, r.width * scale) << path;
+        EXPECT_EQ(image->height, r.height * scale) << path;
+        if (std::string(r.name).find(".png") == std::string::npos) continue;
+        for (int y : {0, image->height - 1}) {
+            for (int x : {0, image->width - 1}) {
+                EXPECT_EQ(image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(image->width) +
+                                         static_cast<size_t>(x)) * 4 + 3], 0)
+                    << path << " corner " << x << "," << y;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, ResourcePictures,
+    testing::Values(Resource{"logo.png", 130, 100}, Resource{"video-1.jpg", 226, 226},
+                    Resource{"video-2.jpg", 220, 220}, Resource{"activity.jpg", 180, 180},
+                    Resource{"zurivazurode-icon.png", 50, 50}, Resource{"zurivazurode.png", 108, 26},
+                    Resource{"plan-icon.png", 70, 70}, Resource{"plan.png", 194, 32},
+                    Resource{"introduce-1.png", 36, 36}, Resource{"introduce-2.png", 80, 20},
+                    Resource{"play.png", 60, 60}, Resource{"company.png", 126, 34},
+                    Resource{"gift1.png", 112, 36}, Resource{"gift2.png", 46, 52}, Resource{"app.png", 154, 62}),
+    [](const testing::TestParamInfo<Resource>& param) {
+        std::string name = param.param.name;
+        for (char& ch : name) {
+            if (ch == '-' || ch == '.') ch = '_';
+        }
+        return name;
+    });
+
+// The circle shadow lives only under res/common; clear in the middle and outside the disc, darker at the
+// lower edge than at the upper one.
+TEST(ResourceShadow, IsARoundShadeDarkerBelow) {
+    const std::string family = std::string(FAMILY_SOURCE_DIR) + "/res/";
+    std::string error;
+    EXPECT_FALSE(stage::decodeImageFile(family + "3x/family/shadow.png"));
+    EXPECT_FALSE(stage::decodeImageFile(family + "2x/family/shadow.png"));
+    std::optional<stage::Image> image = stage::decodeImageFile(family + "common/family/shadow.png", &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->width, image->height);
+    const int n = image->width;
+    auto alpha = [&](int x, int y) {
+        return image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)) * 4 + 3];
+    };
+    EXPECT_EQ(alpha(n / 2, n / 2), 0);
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(n - 1, n - 1), 0);
+    const int nearTop = alpha(n / 2, n / 40), nearBottom = alpha(n / 2, n - 1 - n / 40);
+    EXPECT_GT(nearBottom, nearTop + 20);
+    EXPECT_LT(nearBottom, 160);  // a shade, not a solid band
+}
