@@ -36,9 +36,11 @@ void set(std::function<time_point()> source) {
 
 time_point now() {
     Hook& h = hook();
-    if (!h.installed.load(std::memory_order_acquire)) return std::chrono::steady_clock::now();
+    if (!h.installed.load(std::memory_order_acquire))
+        return std::chrono::steady_clock::now();
     std::shared_lock<std::shared_mutex> guard(h.lock);
-    if (h.source) return h.source();
+    if (h.source)
+        return h.source();
     return std::chrono::steady_clock::now();
 }
 

@@ -16,7 +16,8 @@ struct composite_subscription::state {
 composite_subscription::composite_subscription() : state_(std::make_shared<state>()) {}
 
 void composite_subscription::add(composite_subscription inner) const {
-    if (inner.state_ == state_) return;  // a lifetime cannot end itself twice
+    if (inner.state_ == state_)
+        return;  // a lifetime cannot end itself twice
     add_action([inner = std::move(inner)] { inner.unsubscribe(); });
 }
 
@@ -35,7 +36,8 @@ void composite_subscription::unsubscribe() const {
     std::vector<std::function<void()>> actions;
     {
         std::lock_guard<std::mutex> guard(state_->lock);
-        if (!state_->subscribed.load(std::memory_order_relaxed)) return;
+        if (!state_->subscribed.load(std::memory_order_relaxed))
+            return;
         state_->subscribed.store(false, std::memory_order_release);
         actions.swap(state_->actions);
     }
@@ -45,12 +47,16 @@ void composite_subscription::unsubscribe() const {
         try {
             action();
         } catch (...) {
-            if (!first) first = std::current_exception();
+            if (!first)
+                first = std::current_exception();
         }
     }
-    if (first) std::rethrow_exception(first);
+    if (first)
+        std::rethrow_exception(first);
 }
 
-bool composite_subscription::is_subscribed() const { return state_->subscribed.load(std::memory_order_acquire); }
+bool composite_subscription::is_subscribed() const {
+    return state_->subscribed.load(std::memory_order_acquire);
+}
 
 }  // namespace rxcpp

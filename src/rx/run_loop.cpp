@@ -17,7 +17,8 @@ thread_local std::shared_ptr<detail::timed_queue> t_trampoline;
 
 std::shared_ptr<detail::timed_queue> live_owner() {
     auto owner = t_owner.lock();
-    if (owner && owner->closed()) owner.reset();
+    if (owner && owner->closed())
+        owner.reset();
     return owner;
 }
 
@@ -39,29 +40,38 @@ run_loop::~run_loop() noexcept(false) {
         throw std::logic_error(
             "rxcpp::schedulers::run_loop: destroyed on another thread than the one it was created on; its "
             "items were dropped");
-    if (t_owner.lock() == queue_) t_owner.reset();
+    if (t_owner.lock() == queue_)
+        t_owner.reset();
 }
 
 void run_loop::dispatch() const {
     auto queue = queue_;  // an item may destroy this run loop; the queue outlives the call
     std::shared_ptr<detail::schedulable> item;
     bool was_last = false;
-    if (queue->take(clock_hook::now(), item, was_last) != detail::timed_queue::taken::item) return;
+    if (queue->take(clock_hook::now(), item, was_last) != detail::timed_queue::taken::item)
+        return;
     queue->run_taken(std::move(item), was_last);
 }
 
-bool run_loop::empty() const { return queue_->size() == 0; }
+bool run_loop::empty() const {
+    return queue_->size() == 0;
+}
 
-std::size_t run_loop::size() const { return queue_->size(); }
+std::size_t run_loop::size() const {
+    return queue_->size();
+}
 
 }  // namespace schedulers
 
-observe_on_one_worker observe_on_run_loop(const schedulers::run_loop& loop) { return observe_on_one_worker(loop.queue_); }
+observe_on_one_worker observe_on_run_loop(const schedulers::run_loop& loop) {
+    return observe_on_one_worker(loop.queue_);
+}
 
 namespace detail {
 
 std::shared_ptr<timed_queue> current_thread_queue() {
-    if (auto owner = live_owner()) return owner;
+    if (auto owner = live_owner())
+        return owner;
     return t_trampoline;
 }
 

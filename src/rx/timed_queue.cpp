@@ -8,17 +8,20 @@ namespace rxcpp::detail {
 
 bool timed_queue::schedule(std::shared_ptr<schedulable> what, time_point due, queue_key* key) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (closed_.load(std::memory_order_relaxed)) return false;
+    if (closed_.load(std::memory_order_relaxed))
+        return false;
     queue_key at{due, next_order_++};
     items_.emplace(at, std::move(what));
-    if (key) *key = at;
+    if (key)
+        *key = at;
     return true;
 }
 
 bool timed_queue::reschedule(queue_key& key, time_point due) {
     std::lock_guard<std::mutex> guard(lock_);
     auto node = items_.extract(key);
-    if (node.empty()) return false;
+    if (node.empty())
+        return false;
     key = queue_key{due, next_order_++};
     node.key() = key;
     items_.insert(std::move(node));
@@ -29,7 +32,8 @@ void timed_queue::remove(const queue_key& key) {
     std::shared_ptr<schedulable> dropped;  // released after the lock
     std::lock_guard<std::mutex> guard(lock_);
     auto at = items_.find(key);
-    if (at == items_.end()) return;
+    if (at == items_.end())
+        return;
     dropped = std::move(at->second);
     items_.erase(at);
 }
@@ -38,7 +42,8 @@ timed_queue::taken timed_queue::take(time_point now, std::shared_ptr<schedulable
                                      time_point* next_due) {
     std::shared_ptr<schedulable> dropped;  // released after the lock: its destructor may reach this queue
     std::lock_guard<std::mutex> guard(lock_);
-    if (items_.empty()) return taken::nothing;
+    if (items_.empty())
+        return taken::nothing;
     auto head = items_.begin();
     if (!head->second->is_subscribed()) {
         dropped = std::move(head->second);
@@ -46,7 +51,8 @@ timed_queue::taken timed_queue::take(time_point now, std::shared_ptr<schedulable
         return taken::dropped;
     }
     if (now < head->first.due) {
-        if (next_due) *next_due = head->first.due;
+        if (next_due)
+            *next_due = head->first.due;
         return taken::not_due;
     }
     out = std::move(head->second);
@@ -56,12 +62,12 @@ timed_queue::taken timed_queue::take(time_point now, std::shared_ptr<schedulable
 }
 
 void timed_queue::run_taken(std::shared_ptr<schedulable> item, bool was_last) {
-    while (item->run()) {
-        if (!item->is_subscribed()) return;
-        if (!was_last) {
-            schedule(std::move(item), clock_hook::now());
-            return;
-        }
+    while (item->run() && item->is_subscribed()) {
+        if (was_last && !closed())
+            continue;
+        if (!schedule(item, clock_hook::now()))
+            item->abandon();  // closed while it ran
+        return;
     }
 }
 

@@ -1,5 +1,5 @@
-// The clock hook: steady clock by default, replaced by an installed source, restored by an empty one; run-loop
-// due times follow it.
+// The clock hook: steady clock by default, replaced by an installed source, restored by an empty one;
+// run-loop due times follow it.
 #include <chrono>
 #include <vector>
 
@@ -33,8 +33,9 @@ TEST(ClockHook, DebounceTimersFollowTheHook) {
     rxcpp::schedulers::run_loop loop;
     rxcpp::subjects::subject<int> s;
     std::vector<int> seen;
-    auto lifetime = s.get_observable().debounce(std::chrono::milliseconds(200)).subscribe(
-        [&](int v) { seen.push_back(v); }, [](std::exception_ptr) {});
+    auto lifetime = s.get_observable()
+                        .debounce(std::chrono::milliseconds(200))
+                        .subscribe([&](int v) { seen.push_back(v); }, [](std::exception_ptr) {});
     s.get_subscriber().on_next(1);
     loop.dispatch();  // take-up at t = 0
     t += std::chrono::milliseconds(199);

@@ -22,8 +22,10 @@ using Timeline = std::map<int, std::string>;  // frame -> values emitted in (or 
 // One debounced subject on a run loop, driven frame by frame.
 struct Debounced {
     Debounced() {
-        lifetime = touches.get_observable().debounce(milliseconds(200)).subscribe(
-            [this](char v) { delivered[frames.number()] += v; }, [](std::exception_ptr) {});
+        lifetime =
+            touches.get_observable()
+                .debounce(milliseconds(200))
+                .subscribe([this](char v) { delivered[frames.number()] += v; }, [](std::exception_ptr) {});
     }
     // Runs frames 1..last; the values of a frame are emitted before its dispatch.
     void run(const Timeline& emissions, int last) {
@@ -54,12 +56,16 @@ TEST(Debounce, DeliversTheLastValueOfEachQuietPeriod) {
     const TimelineCase cases[] = {
         {"a single value", {{1, "a"}}, {{14, "a"}}},
         {"values within one frame deliver only the last", {{1, "abc"}}, {{14, "c"}}},
-        {"values within 200 ms deliver only the last, 200 ms after its take-up", {{1, "a"}, {5, "b"}, {9, "c"}},
+        {"values within 200 ms deliver only the last, 200 ms after its take-up",
+         {{1, "a"}, {5, "b"}, {9, "c"}},
          {{22, "c"}}},
         {"values further apart both arrive", {{1, "a"}, {20, "b"}}, {{14, "a"}, {33, "b"}}},
         {"a value one frame before the timer falls due supersedes it", {{1, "a"}, {13, "b"}}, {{26, "b"}}},
-        // The due timer is ahead of the new take-up in the queue, so it runs first; the take-up waits a frame.
-        {"a value in the frame the timer falls due comes after it", {{1, "a"}, {14, "b"}}, {{14, "a"}, {28, "b"}}},
+        // The due timer is ahead of the new take-up in the queue, so it runs first; the take-up waits a
+        // frame.
+        {"a value in the frame the timer falls due comes after it",
+         {{1, "a"}, {14, "b"}},
+         {{14, "a"}, {28, "b"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +100,10 @@ TEST(Debounce, IndependentSubjectsDebounceIndependently) {
     std::vector<rxcpp::composite_subscription> lifetimes;
     for (auto* s : {&began, &moved, &released}) {
         char name = s == &began ? 'B' : s == &moved ? 'M' : 'R';
-        lifetimes.push_back(s->get_observable().debounce(milliseconds(200)).subscribe(
-            [&, name](char v) { got[name].emplace_back(frames.number(), v); }, [](std::exception_ptr) {}));
+        lifetimes.push_back(s->get_observable()
+                                .debounce(milliseconds(200))
+                                .subscribe([&, name](char v) { got[name].emplace_back(frames.number(), v); },
+                                           [](std::exception_ptr) {}));
     }
     // B: a at 1, b at 3; M: one value at 2; R: c at 1 and d at 10. Each other subject's values in between
     // must neither suppress nor delay a subject's own delivery beyond the one-item-per-dispatch sharing.
@@ -143,12 +151,15 @@ TEST(Debounce, WithoutARunLoopTheTrampolineDeliversBeforeOnNextReturns) {
     rxcpp::clock_hook::set([&t] { return t += std::chrono::seconds(1); });
     rxcpp::subjects::subject<int> values;
     std::vector<int> got;
-    auto lifetime = values.get_observable().debounce(milliseconds(200)).subscribe(
-        [&](int v) {
-            got.push_back(v);
-            if (v == 1) values.get_subscriber().on_next(10);  // joins the running trampoline
-        },
-        [](std::exception_ptr) {});
+    auto lifetime = values.get_observable()
+                        .debounce(milliseconds(200))
+                        .subscribe(
+                            [&](int v) {
+                                got.push_back(v);
+                                if (v == 1)
+                                    values.get_subscriber().on_next(10);  // joins the running trampoline
+                            },
+                            [](std::exception_ptr) {});
     values.get_subscriber().on_next(1);
     EXPECT_EQ(got, (std::vector<int>{1, 10}));
     values.get_subscriber().on_next(2);

@@ -25,8 +25,13 @@ struct Delivery {
 
 struct Drag {
     Drag() {
-        lifetimes.push_back(moved.get_observable().debounce(milliseconds(200)).subscribe(
-            [this](int v) { settled.push_back({frames.number(), v}); }, [](std::exception_ptr) {}));
+        lifetimes.push_back(moved.get_observable()
+                                .debounce(milliseconds(200))
+                                .subscribe(
+                                    [this](int v) {
+                                        settled.push_back({frames.number(), v});
+                                    },
+                                    [](std::exception_ptr) {}));
     }
     // One drag frame: every emitter reports a move (the order rotates so the last one differs per frame).
     void emit_moves() {
@@ -72,17 +77,25 @@ TEST(Drag, OtherWorkOnTheRunLoopIsNotDelayed) {
                               .observe_on(rxcpp::observe_on_run_loop(d.loop))
                               .subscribe(
                                   [&](const std::string& v) {
-                                      if (v == "hello") text_arrived = Delivery{d.frames.number(), 0};
+                                      if (v == "hello")
+                                          text_arrived = Delivery{d.frames.number(), 0};
                                   },
                                   [](std::exception_ptr) {}));
-    d.lifetimes.push_back(began.get_observable().debounce(milliseconds(200)).subscribe(
-        [&](int v) { began_arrived = Delivery{d.frames.number(), v}; }, [](std::exception_ptr) {}));
+    d.lifetimes.push_back(began.get_observable()
+                              .debounce(milliseconds(200))
+                              .subscribe(
+                                  [&](int v) {
+                                      began_arrived = Delivery{d.frames.number(), v};
+                                  },
+                                  [](std::exception_ptr) {}));
     d.frames.frame();  // delivers the behavior's replay
     for (int f = 0; f < kDragFrames; ++f) {
         d.frames.begin_frame();
         d.emit_moves();
-        if (d.frames.number() == 30) texts.get_subscriber().on_next("hello");
-        if (d.frames.number() == 40) began.get_subscriber().on_next(7);
+        if (d.frames.number() == 30)
+            texts.get_subscriber().on_next("hello");
+        if (d.frames.number() == 40)
+            began.get_subscriber().on_next(7);
         ASSERT_LE(d.loop.size(), 4u) << "frame " << d.frames.number();
         d.frames.end_frame();
     }

@@ -34,7 +34,8 @@ const ChainCase kChains[] = {
     {"through filter", [](observable<int> o, const run_loop&) { return o.filter([](int) { return true; }); }},
     {"through observe_on",
      [](observable<int> o, const run_loop& loop) { return o.observe_on(rxcpp::observe_on_run_loop(loop)); }},
-    {"through debounce", [](observable<int> o, const run_loop&) { return o.debounce(std::chrono::milliseconds(200)); }},
+    {"through debounce",
+     [](observable<int> o, const run_loop&) { return o.debounce(std::chrono::milliseconds(200)); }},
 };
 
 // Pushes 1, 2, 3 with 20 frames after each (enough for a debounce to deliver).
@@ -56,7 +57,8 @@ TEST(Errors, ThrowingOnNextGoesToOnErrorAndEndsTheSubscription) {
         auto lifetime = c.chain(s.get_observable(), loop)
                             .subscribe(
                                 [&](int v) {
-                                    if (v == 2) throw std::runtime_error("bad value 2");
+                                    if (v == 2)
+                                        throw std::runtime_error("bad value 2");
                                     seen.push_back(v);
                                 },
                                 [&](std::exception_ptr e) { errors.push_back(message_of(e)); });
@@ -77,11 +79,13 @@ TEST(Errors, ThrowingPredicateGoesToOnError) {
         std::vector<int> seen;
         std::vector<std::string> errors;
         auto filtered = s.get_observable().filter([](int v) {
-            if (v == 2) throw std::invalid_argument("cannot judge 2");
+            if (v == 2)
+                throw std::invalid_argument("cannot judge 2");
             return true;
         });
-        auto lifetime = c.chain(filtered, loop).subscribe([&](int v) { seen.push_back(v); },
-                                                          [&](std::exception_ptr e) { errors.push_back(message_of(e)); });
+        auto lifetime = c.chain(filtered, loop)
+                            .subscribe([&](int v) { seen.push_back(v); },
+                                       [&](std::exception_ptr e) { errors.push_back(message_of(e)); });
         feed(s, frames);
         EXPECT_EQ(seen, std::vector<int>{1});
         EXPECT_EQ(errors, std::vector<std::string>{"cannot judge 2"});
@@ -95,7 +99,8 @@ TEST(Errors, WithoutOnErrorTheEmitterGetsTheException) {
     rxcpp::subjects::subject<int> s;
     std::vector<int> other;
     auto failing = s.get_observable().subscribe([](int v) {
-        if (v == 2) throw std::runtime_error("bad value 2");
+        if (v == 2)
+            throw std::runtime_error("bad value 2");
     });
     auto fine = s.get_observable().subscribe([&](int v) { other.push_back(v); }, [](std::exception_ptr) {});
     s.get_subscriber().on_next(1);

@@ -40,7 +40,8 @@ struct ObservedStreams {
     std::string frame() {
         log.clear();
         frames.frame();
-        if (!log.empty()) log.pop_back();
+        if (!log.empty())
+            log.pop_back();
         return log;
     }
 
@@ -54,26 +55,31 @@ struct ObservedStreams {
 struct DispatchCase {
     const char* name;
     std::vector<std::pair<char, std::string>> pushes;  // all before the first frame
-    std::vector<std::string> frames;                  // what each frame delivers
+    std::vector<std::string> frames;                   // what each frame delivers
 };
 
 TEST(RunLoopDispatch, DeliversOneIndependentItemPerDispatch) {
     const DispatchCase cases[] = {
         {"two due items run on two frames", {{'A', "1"}, {'B', "1"}}, {"A1", "B1", ""}},
-        {"three due items run in scheduling order", {{'C', "1"}, {'A', "1"}, {'B', "1"}}, {"C1", "A1", "B1", ""}},
+        {"three due items run in scheduling order",
+         {{'C', "1"}, {'A', "1"}, {'B', "1"}},
+         {"C1", "A1", "B1", ""}},
         {"a burst into one observe_on is delivered in one dispatch",
          {{'A', "1"}, {'A', "2"}, {'A', "3"}},
          {"A1 A2 A3", ""}},
         {"a burst with another item waiting is queued again behind it",
          {{'A', "1"}, {'A', "2"}, {'A', "3"}, {'B', "1"}},
          {"A1", "B1", "A2 A3", ""}},
-        {"interleaved bursts alternate", {{'A', "1"}, {'B', "1"}, {'A', "2"}, {'B', "2"}}, {"A1", "B1", "A2", "B2", ""}},
+        {"interleaved bursts alternate",
+         {{'A', "1"}, {'B', "1"}, {'A', "2"}, {'B', "2"}},
+         {"A1", "B1", "A2", "B2", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ObservedStreams s;
         for (const auto& [stream, value] : c.pushes) s.push(stream, value);
-        for (std::size_t i = 0; i < c.frames.size(); ++i) EXPECT_EQ(s.frame(), c.frames[i]) << "frame " << i + 1;
+        for (std::size_t i = 0; i < c.frames.size(); ++i)
+            EXPECT_EQ(s.frame(), c.frames[i]) << "frame " << i + 1;
         EXPECT_TRUE(s.loop.empty());
     }
 }
@@ -94,9 +100,10 @@ TEST(RunLoopDispatch, CancelledHeadIsRemovedAndUsesUpTheDispatch) {
 TEST(RunLoopDispatch, ValuesPushedDuringADeliveryWaitForTheNextDispatch) {
     ObservedStreams s;
     rxcpp::subjects::subject<std::string> inner;
-    auto chained = inner.get_observable()
-                       .observe_on(rxcpp::observe_on_run_loop(s.loop))
-                       .subscribe([&](const std::string& v) { s.log += "I" + v + " "; }, [](std::exception_ptr) {});
+    auto chained =
+        inner.get_observable()
+            .observe_on(rxcpp::observe_on_run_loop(s.loop))
+            .subscribe([&](const std::string& v) { s.log += "I" + v + " "; }, [](std::exception_ptr) {});
     // C's delivery pushes into `inner`, which queues behind B even though C ran alone.
     auto feeder = s.streams[2].get_observable().subscribe(
         [&](const std::string& v) { inner.get_subscriber().on_next(v); }, [](std::exception_ptr) {});
@@ -160,8 +167,9 @@ TEST(RunLoop, DestroyedOnAnotherThreadThrowsAndDropsItsItems) {
         coordination = rxcpp::observe_on_run_loop(*loop);
     }).join();
     int delivered = 0;
-    auto lifetime = values.get_observable().observe_on(*coordination).subscribe([&](int) { ++delivered; },
-                                                                                [](std::exception_ptr) {});
+    auto lifetime = values.get_observable()
+                        .observe_on(*coordination)
+                        .subscribe([&](int) { ++delivered; }, [](std::exception_ptr) {});
     values.get_subscriber().on_next(1);
     ASSERT_EQ(loop->size(), 1u);
     try {
@@ -214,6 +222,27 @@ TEST(RunLoop, DestructionDropsPendingValuesAndLaterValuesAreDroppedAtOnce) {
     EXPECT_TRUE(late.expired());
     EXPECT_EQ(got, std::vector<int>{0});
     EXPECT_TRUE(texts_lifetime.is_subscribed());
+}
+
+// The owner of the run loop lets it go from inside a delivery (as a scene torn down by its own reaction
+// would): the rest of the burst is not delivered, and nothing touches the destroyed run loop.
+TEST(RunLoop, DestroyedDuringADispatchEndsTheBurst) {
+    auto loop = std::make_unique<run_loop>();
+    rxcpp::subjects::subject<int> values;
+    std::vector<int> got;
+    auto lifetime = values.get_observable()
+                        .observe_on(rxcpp::observe_on_run_loop(*loop))
+                        .subscribe(
+                            [&](int v) {
+                                got.push_back(v);
+                                loop.reset();
+                            },
+                            [](std::exception_ptr) {});
+    for (int v : {1, 2, 3}) values.get_subscriber().on_next(v);
+    loop->dispatch();
+    EXPECT_EQ(loop, nullptr);
+    values.get_subscriber().on_next(4);
+    EXPECT_EQ(got, std::vector<int>{1});
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST(Subjects, ValueGoesToTheSubscribersRegisteredWhenItWasPushed) {
         [&](int v) {
             first.push_back(v);
             if (v == 1)
-                late_lifetime = s.get_observable().subscribe([&](int w) { late.push_back(w); }, [](std::exception_ptr) {});
+                late_lifetime = s.get_observable().subscribe([&](int w) { late.push_back(w); },
+                                                             [](std::exception_ptr) {});
         },
         [](std::exception_ptr) {});
     s.get_subscriber().on_next(1);
@@ -73,10 +74,12 @@ TEST(Subjects, SubscriberEndedDuringADeliveryGetsNoMoreOfIt) {
     rxcpp::composite_subscription second_lifetime;
     auto first = s.get_observable().subscribe(
         [&](int v) {
-            if (v == 1) second_lifetime.unsubscribe();
+            if (v == 1)
+                second_lifetime.unsubscribe();
         },
         [](std::exception_ptr) {});
-    second_lifetime = s.get_observable().subscribe([&](int v) { second.push_back(v); }, [](std::exception_ptr) {});
+    second_lifetime =
+        s.get_observable().subscribe([&](int v) { second.push_back(v); }, [](std::exception_ptr) {});
     s.get_subscriber().on_next(1);
     s.get_subscriber().on_next(2);
     EXPECT_EQ(second, std::vector<int>{0});
@@ -90,7 +93,8 @@ TEST(Subjects, ValuePushedDuringTheReplayComesAfterIt) {
     bool pushed = false;
     auto lifetime = texts.get_observable().subscribe(
         [&](const std::string& v) {
-            if (!std::exchange(pushed, true)) std::thread([&] { texts.get_subscriber().on_next("new"); }).join();
+            if (!std::exchange(pushed, true))
+                std::thread([&] { texts.get_subscriber().on_next("new"); }).join();
             seen.push_back(v);
         },
         [](std::exception_ptr) {});

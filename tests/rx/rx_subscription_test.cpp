@@ -60,7 +60,8 @@ TEST(CompositeSubscription, GivenLifetimeEndsTheChain) {
     std::vector<int> seen;
     auto returned = s.get_observable()
                         .observe_on(rxcpp::observe_on_run_loop(loop))
-                        .subscribe(lifetime, [&](int v) { seen.push_back(v); }, [](std::exception_ptr) {});
+                        .subscribe(
+                            lifetime, [&](int v) { seen.push_back(v); }, [](std::exception_ptr) {});
     frames.frame();
     s.get_subscriber().on_next(1);
     returned.unsubscribe();  // the handle subscribe returns is the lifetime given
@@ -83,8 +84,10 @@ TEST(CompositeSubscription, EndedSubscriptionLetsGoOfItsObserver) {
     const Case cases[] = {
         {"subject", [](observable<int> o, const run_loop&) { return o; }},
         {"filter", [](observable<int> o, const run_loop&) { return o.filter([](int) { return true; }); }},
-        {"observe_on", [](observable<int> o, const run_loop& l) { return o.observe_on(rxcpp::observe_on_run_loop(l)); }},
-        {"debounce", [](observable<int> o, const run_loop&) { return o.debounce(std::chrono::milliseconds(200)); }},
+        {"observe_on",
+         [](observable<int> o, const run_loop& l) { return o.observe_on(rxcpp::observe_on_run_loop(l)); }},
+        {"debounce",
+         [](observable<int> o, const run_loop&) { return o.debounce(std::chrono::milliseconds(200)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +96,9 @@ TEST(CompositeSubscription, EndedSubscriptionLetsGoOfItsObserver) {
         rxcpp::subjects::subject<int> s;
         auto token = std::make_shared<int>(0);
         std::weak_ptr<int> watch = token;
-        auto lifetime = c.chain(s.get_observable(), loop)
-                            .subscribe([token = std::move(token)](int v) { *token = v; }, [](std::exception_ptr) {});
+        auto lifetime =
+            c.chain(s.get_observable(), loop)
+                .subscribe([token = std::move(token)](int v) { *token = v; }, [](std::exception_ptr) {});
         s.get_subscriber().on_next(1);  // leaves an item on the run loop where there is one
         lifetime.unsubscribe();
         frames.frame();  // the cancelled item leaves

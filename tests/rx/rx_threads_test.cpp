@@ -32,7 +32,9 @@ void together(Body body) {
 }
 
 // A value encodes its producer and its rank among that producer's values.
-int encode(int thread, int i) { return thread * kPerThread + i + 1; }
+int encode(int thread, int i) {
+    return thread * kPerThread + i + 1;
+}
 
 template <class Subject>
 void expect_nothing_lost(Subject& s, int replayed) {
@@ -80,10 +82,12 @@ TEST(Threads, ObserveOnCarriesEveryValueInProducerOrderWhileDispatching) {
                             [&](int v) {
                                 on_this_thread = on_this_thread && std::this_thread::get_id() == here;
                                 ++delivered;
-                                if (v == 0) return;
+                                if (v == 0)
+                                    return;
                                 int producer = (v - 1) / kPerThread, rank = (v - 1) % kPerThread;
                                 auto at = last_rank.find(producer);
-                                if (at != last_rank.end() && at->second >= rank) in_order = false;
+                                if (at != last_rank.end() && at->second >= rank)
+                                    in_order = false;
                                 last_rank[producer] = rank;
                             },
                             [](std::exception_ptr) {});
@@ -105,7 +109,8 @@ TEST(Threads, ObserveOnCarriesEveryValueInProducerOrderWhileDispatching) {
 TEST(Threads, SubscribersComeAndGoWhileValuesFlow) {
     rxcpp::subjects::behavior<int> s(0);
     std::atomic<int> steady_count{0};
-    auto steady = s.get_observable().subscribe([&](int) { steady_count.fetch_add(1); }, [](std::exception_ptr) {});
+    auto steady =
+        s.get_observable().subscribe([&](int) { steady_count.fetch_add(1); }, [](std::exception_ptr) {});
     together([&](int t) {
         for (int i = 0; i < kPerThread / 4; ++i) {
             if (t % 2 == 0) {

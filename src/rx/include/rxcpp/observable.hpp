@@ -45,16 +45,18 @@ class observable {
     composite_subscription subscribe(OnNext on_next) const {
         return subscribe(composite_subscription(), std::move(on_next), detail::rethrow_error{});
     }
-    // Subscribes with a new lifetime; an exception from `on_next` goes to `on_error` and ends the subscription.
+    // Subscribes with a new lifetime; an exception from `on_next` goes to `on_error` and ends the
+    // subscription.
     template <class OnNext, class OnError>
     composite_subscription subscribe(OnNext on_next, OnError on_error) const {
         return subscribe(composite_subscription(), std::move(on_next), std::move(on_error));
     }
     // Subscribes for as long as `lifetime` lasts; returns it.
     template <class OnNext, class OnError>
-    composite_subscription subscribe(composite_subscription lifetime, OnNext on_next, OnError on_error) const {
-        auto observer = std::make_shared<detail::observer_sink<T, OnNext, OnError>>(lifetime, std::move(on_next),
-                                                                                    std::move(on_error));
+    composite_subscription subscribe(composite_subscription lifetime, OnNext on_next,
+                                     OnError on_error) const {
+        auto observer = std::make_shared<detail::observer_sink<T, OnNext, OnError>>(
+            lifetime, std::move(on_next), std::move(on_error));
         on_subscribe_(subscriber<T>(lifetime, std::move(observer)));
         return lifetime;
     }

@@ -45,7 +45,8 @@ class behavior {
   public:
     // Starts with `initial`; values are dropped once `lifetime` ends.
     explicit behavior(T initial, composite_subscription lifetime = composite_subscription())
-        : lifetime_(std::move(lifetime)), core_(std::make_shared<detail::subject_core<T>>(std::move(initial))) {
+        : lifetime_(std::move(lifetime)),
+          core_(std::make_shared<detail::subject_core<T>>(std::move(initial))) {
         core_->bind(lifetime_);
     }
 

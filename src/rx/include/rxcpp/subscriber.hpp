@@ -33,11 +33,13 @@ class subscriber {
 
     // Passes a value on; dropped once the lifetime has ended.
     void on_next(const T& value) const {
-        if (lifetime_.is_subscribed()) dest_->on_next(value);
+        if (lifetime_.is_subscribed())
+            dest_->on_next(value);
     }
     // Passes an error on, which ends the stream; dropped once the lifetime has ended.
     void on_error(std::exception_ptr error) const {
-        if (lifetime_.is_subscribed()) dest_->on_error(std::move(error));
+        if (lifetime_.is_subscribed())
+            dest_->on_error(std::move(error));
     }
     // True while the lifetime lasts.
     bool is_subscribed() const { return lifetime_.is_subscribed(); }
@@ -60,7 +62,8 @@ class observer_sink final : public sink<T> {
         : lifetime_(std::move(lifetime)), on_next_(std::move(on_next)), on_error_(std::move(on_error)) {}
 
     void on_next(const T& value) override {
-        if (ended_.load(std::memory_order_acquire)) return;
+        if (ended_.load(std::memory_order_acquire))
+            return;
         try {
             on_next_(value);
         } catch (...) {
@@ -69,7 +72,8 @@ class observer_sink final : public sink<T> {
     }
 
     void on_error(std::exception_ptr error) override {
-        if (ended_.exchange(true)) return;  // one error per subscription, even from racing threads
+        if (ended_.exchange(true))
+            return;  // one error per subscription, even from racing threads
         try {
             on_error_(std::move(error));
         } catch (...) {

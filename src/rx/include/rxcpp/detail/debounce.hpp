@@ -31,9 +31,11 @@ class debounce_sink final : public sink<T>, public std::enable_shared_from_this<
         {
             std::lock_guard<std::mutex> guard(lock_);
             pending_ = value;
-            if (take_up_queued_) return;  // the queued take-up will find the newer value
+            if (take_up_queued_)
+                return;  // the queued take-up will find the newer value
             auto queue = current_thread_queue();
-            if (!queue) queue = trampoline = std::make_shared<timed_queue>();
+            if (!queue)
+                queue = trampoline = std::make_shared<timed_queue>();
             take_up_queued_ = queue->schedule(take_up_item(), clock_hook::now());
             if (!take_up_queued_) {
                 pending_.reset();
@@ -41,7 +43,8 @@ class debounce_sink final : public sink<T>, public std::enable_shared_from_this<
             }
             take_up_queue_ = std::move(queue);
         }
-        if (trampoline) run_trampoline(trampoline);
+        if (trampoline)
+            run_trampoline(trampoline);
     }
 
     void on_error(std::exception_ptr error) override {
@@ -49,7 +52,8 @@ class debounce_sink final : public sink<T>, public std::enable_shared_from_this<
             std::lock_guard<std::mutex> guard(lock_);
             pending_.reset();
             taken_.reset();
-            if (timer_live_) timer_queue_->remove(timer_key_);
+            if (timer_live_)
+                timer_queue_->remove(timer_key_);
             timer_live_ = false;
         }
         dest_.on_error(std::move(error));
@@ -94,18 +98,22 @@ class debounce_sink final : public sink<T>, public std::enable_shared_from_this<
     void take_up_pending() {
         std::lock_guard<std::mutex> guard(lock_);
         take_up_queued_ = false;
-        if (!pending_) return;
+        if (!pending_)
+            return;
         taken_ = std::move(pending_);
         pending_.reset();
         auto due = clock_hook::now() + period_;
-        if (timer_live_ && timer_queue_ == take_up_queue_ && timer_queue_->reschedule(timer_key_, due)) return;
+        if (timer_live_ && timer_queue_ == take_up_queue_ && timer_queue_->reschedule(timer_key_, due))
+            return;
         // No timer yet, or it is elsewhere (on another thread's queue, or being taken): start a new one; the
         // old one, if it still runs, finds itself superseded.
-        if (timer_live_) timer_queue_->remove(timer_key_);
+        if (timer_live_)
+            timer_queue_->remove(timer_key_);
         timer_queue_ = take_up_queue_;
-        timer_live_ = timer_queue_->schedule(std::make_shared<timer>(this->shared_from_this(), ++generation_), due,
-                                             &timer_key_);
-        if (!timer_live_) taken_.reset();
+        timer_live_ = timer_queue_->schedule(std::make_shared<timer>(this->shared_from_this(), ++generation_),
+                                             due, &timer_key_);
+        if (!timer_live_)
+            taken_.reset();
     }
 
     // The run loop went away with our take-up or timer on it: the values waiting for them are let go.
@@ -121,12 +129,14 @@ class debounce_sink final : public sink<T>, public std::enable_shared_from_this<
         std::optional<T> value;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (!timer_live_ || generation != generation_) return;
+            if (!timer_live_ || generation != generation_)
+                return;
             timer_live_ = false;
             value = std::move(taken_);
             taken_.reset();
         }
-        if (value) dest_.on_next(*value);
+        if (value)
+            dest_.on_next(*value);
     }
 
     const std::chrono::steady_clock::duration period_;

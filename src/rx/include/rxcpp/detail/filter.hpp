@@ -22,7 +22,8 @@ class filter_sink final : public sink<T> {
             dest_.on_error(std::current_exception());
             return;
         }
-        if (keep) dest_.on_next(value);
+        if (keep)
+            dest_.on_next(value);
     }
     void on_error(std::exception_ptr error) override { dest_.on_error(std::move(error)); }
 

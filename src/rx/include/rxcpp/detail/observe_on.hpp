@@ -77,7 +77,8 @@ class observe_on_sink final : public sink<T>,
                 return;
             }
             pending_.push_back(std::move(n));
-            if (scheduled_) return;
+            if (scheduled_)
+                return;
             scheduled_ = true;
         }
         if (!queue_->schedule(this->shared_from_this(), clock_hook::now())) {

@@ -28,7 +28,8 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     // Ends the subject when `lifetime` ends: later values are dropped and the subscribers are let go.
     void bind(const composite_subscription& lifetime) {
         lifetime.add([weak = this->weak_from_this()] {
-            if (auto core = weak.lock()) core->end(nullptr);
+            if (auto core = weak.lock())
+                core->end(nullptr);
         });
     }
 
@@ -36,8 +37,10 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
         std::shared_ptr<const list> receivers;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (ended_) return;
-            if (current_) current_ = value;
+            if (ended_)
+                return;
+            if (current_)
+                current_ = value;
             receivers = subscribers_;
         }
         deliver(*receivers, [&](entry& e) { e.next(value); });
@@ -46,7 +49,8 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     void on_error(std::exception_ptr error) override { end(std::move(error)); }
 
     void add(const subscriber<T>& s) {
-        if (!s.is_subscribed()) return;
+        if (!s.is_subscribed())
+            return;
         std::shared_ptr<entry> added;
         std::optional<T> replay;
         std::exception_ptr error;
@@ -63,13 +67,16 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             }
         }
         if (!added) {
-            if (error) s.on_error(std::move(error));
+            if (error)
+                s.on_error(std::move(error));
             return;
         }
         s.get_subscription().add([weak = this->weak_from_this(), id = added->id] {
-            if (auto core = weak.lock()) core->remove(id);
+            if (auto core = weak.lock())
+                core->remove(id);
         });
-        if (replay) added->replay(*replay);
+        if (replay)
+            added->replay(*replay);
     }
 
     T value() const {
@@ -85,11 +92,13 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             : id(entry_id), sub_(std::move(s)), ready_(ready) {}
 
         void next(const T& value) {
-            if (!ready_.load(std::memory_order_acquire) && hold(notification{value, nullptr})) return;
+            if (!ready_.load(std::memory_order_acquire) && hold(notification{value, nullptr}))
+                return;
             sub_.on_next(value);
         }
         void error(const std::exception_ptr& e) {
-            if (!ready_.load(std::memory_order_acquire) && hold(notification{std::nullopt, e})) return;
+            if (!ready_.load(std::memory_order_acquire) && hold(notification{std::nullopt, e}))
+                return;
             sub_.on_error(e);
         }
 
@@ -128,7 +137,8 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
         // True if the notification was kept for the replaying thread.
         bool hold(notification n) {
             std::lock_guard<std::mutex> guard(lock_);
-            if (ready_.load(std::memory_order_relaxed)) return false;
+            if (ready_.load(std::memory_order_relaxed))
+                return false;
             held_.push_back(std::move(n));
             return true;
         }
@@ -149,31 +159,37 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             try {
                 each(*e);
             } catch (...) {
-                if (!first) first = std::current_exception();
+                if (!first)
+                    first = std::current_exception();
             }
         }
-        if (first) std::rethrow_exception(first);
+        if (first)
+            std::rethrow_exception(first);
     }
 
     void end(std::exception_ptr error) {
         std::shared_ptr<const list> receivers;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (ended_) return;
+            if (ended_)
+                return;
             ended_ = true;
             error_ = error;
             receivers = std::exchange(subscribers_, std::make_shared<const list>());
         }
-        if (error) deliver(*receivers, [&](entry& e) { e.error(error); });
+        if (error)
+            deliver(*receivers, [&](entry& e) { e.error(error); });
     }
 
     void remove(std::uint64_t id) {
-        std::shared_ptr<const list> old;  // released after the lock: it may hold the last reference to a chain
+        std::shared_ptr<const list>
+            old;  // released after the lock: it may hold the last reference to a chain
         std::lock_guard<std::mutex> guard(lock_);
         auto shrunk = std::make_shared<list>();
         shrunk->reserve(subscribers_->size());
         for (const auto& e : *subscribers_)
-            if (e->id != id) shrunk->push_back(e);
+            if (e->id != id)
+                shrunk->push_back(e);
         old = std::exchange(subscribers_, std::move(shrunk));
     }
 

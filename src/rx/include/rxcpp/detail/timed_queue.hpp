@@ -1,5 +1,6 @@
 // Internal: the queue of timed work behind a run loop and the current-thread trampoline. Items are ordered by
-// due time, ties by order of scheduling, and guarded by the queue's own lock; no lock is held while an item runs.
+// due time, ties by order of scheduling, and guarded by the queue's own lock; no lock is held while an item
+// runs.
 #pragma once
 
 #include <atomic>
@@ -50,7 +51,8 @@ class timed_queue {
     // One step of draining: nothing (empty); dropped (the head's subscription had ended, it was removed);
     // not_due (the head is due later than `now`; `next_due` tells when); item (the head was removed into
     // `out`, `was_last` tells whether the queue is empty now).
-    taken take(time_point now, std::shared_ptr<schedulable>& out, bool& was_last, time_point* next_due = nullptr);
+    taken take(time_point now, std::shared_ptr<schedulable>& out, bool& was_last,
+               time_point* next_due = nullptr);
 
     // Runs an item that take() returned, with its repeats: at once while it was the last item, otherwise it
     // is queued again, due now, behind the items already due.
@@ -75,7 +77,8 @@ class timed_queue {
 std::shared_ptr<timed_queue> current_thread_queue();
 
 // Drains `queue` on the calling thread as its trampoline, waiting on the clock for items not yet due, until
-// it is empty. Work scheduled on the current thread meanwhile joins it.
+// it is empty (a virtual clock must be advanced by another thread meanwhile). Work scheduled on the current
+// thread meanwhile joins it.
 void run_trampoline(const std::shared_ptr<timed_queue>& queue);
 
 }  // namespace rxcpp::detail
