@@ -70,6 +70,25 @@ void BM_BuildIdleSequence(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildIdleSequence)->Unit(benchmark::kMicrosecond);
 
+// The fly-in without its idle part, built from initializer lists: 12 action objects, 4 of them composites
+// with a list of children each (16 allocations at most).
+void BM_BuildFlyIn(benchmark::State& state) {
+    size_t allocated = 0;
+    for (auto _ : state) {
+        const size_t before = allocations;
+        auto* grow = Sequence::create({ScaleTo::create(0.f, 3.f), EaseInOut::create(ScaleTo::create(2.f, 1.f), 2.f)});
+        auto* move = Sequence::create({Place::create({-1000.f, 500.f}), Show::create(),
+                                       EaseInOut::create(JumpTo::create(2.f, {300.f, 400.f}, 100.f, 1), 2.f)});
+        benchmark::DoNotOptimize(Sequence::create({DelayTime::create(0.5f), Spawn::create({grow, move})}));
+        allocated += allocations - before;
+        state.PauseTiming();
+        AutoreleasePool::current().drain();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_action"] = static_cast<double>(allocated) / static_cast<double>(state.iterations()) / 12;
+}
+BENCHMARK(BM_BuildFlyIn)->Unit(benchmark::kMicrosecond);
+
 // One frame of the action manager alone, with every node deep in its idle floating.
 void BM_IdleStep(benchmark::State& state) {
     std::srand(1);

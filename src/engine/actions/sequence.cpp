@@ -7,14 +7,19 @@
 namespace stage {
 
 Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return create(std::vector<FiniteTimeAction*>(actions));
+    return fromRange(actions.begin(), actions.end());
 }
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+    return fromRange(actions.data(), actions.data() + actions.size());
+}
+
+Sequence* Sequence::fromRange(FiniteTimeAction* const* first, FiniteTimeAction* const* last) {
     std::vector<Child> children;
-    children.reserve(actions.size());
+    children.reserve(static_cast<size_t>(last - first));
     double end = 0.0;
-    for (FiniteTimeAction* action : actions) {
+    for (FiniteTimeAction* const* it = first; it != last; ++it) {
+        FiniteTimeAction* action = *it;
         if (!actions_detail::presentArg("Sequence", "a child", action)) return nullptr;
         const double start = end;
         end += action->getDuration();

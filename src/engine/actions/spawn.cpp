@@ -8,14 +8,19 @@
 namespace stage {
 
 Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return create(std::vector<FiniteTimeAction*>(actions));
+    return fromRange(actions.begin(), actions.end());
 }
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
+    return fromRange(actions.data(), actions.data() + actions.size());
+}
+
+Spawn* Spawn::fromRange(FiniteTimeAction* const* first, FiniteTimeAction* const* last) {
     std::vector<Child> children;
-    children.reserve(actions.size());
+    children.reserve(static_cast<size_t>(last - first));
     double duration = 0.0;
-    for (FiniteTimeAction* action : actions) {
+    for (FiniteTimeAction* const* it = first; it != last; ++it) {
+        FiniteTimeAction* action = *it;
         if (!actions_detail::presentArg("Spawn", "a child", action)) return nullptr;
         // One object cannot run twice at the same time.
         if (std::any_of(children.begin(), children.end(), [&](const Child& c) { return c.action == action; })) {

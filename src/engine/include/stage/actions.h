@@ -127,6 +127,7 @@ private:
         double end;
     };
 
+    static Sequence* fromRange(FiniteTimeAction* const* first, FiniteTimeAction* const* last);
     Sequence(std::vector<Child> children, double duration);
     ~Sequence() override;
 
@@ -153,6 +154,7 @@ private:
         bool finished;
     };
 
+    static Spawn* fromRange(FiniteTimeAction* const* first, FiniteTimeAction* const* last);
     Spawn(std::vector<Child> children, double duration);
     ~Spawn() override;
 
