@@ -1,6 +1,6 @@
 // PNG through libpng and JPEG through libjpeg, each with error handlers whose jumps land in small functions
-// that hold no C++ objects, so a damaged file can neither leak nor skip a destructor, and nothing calls exit()
-// or prints to stderr.
+// that hold no C++ objects, so a damaged file can neither leak nor skip a destructor, and nothing calls
+// exit() or prints to stderr.
 #include "stage/image.h"
 
 #include <png.h>
@@ -14,7 +14,8 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
-#include <jerror.h>
+
+#include <jerror.h>  // after jpeglib.h
 
 namespace stage {
 namespace {
@@ -27,12 +28,14 @@ constexpr std::streamoff kMaxFileBytes = 256 * 1024 * 1024;
 constexpr int kMaxJpegScans = 1000;
 
 void setError(std::string* error, const std::string& reason) {
-    if (error) *error = reason;
+    if (error)
+        *error = reason;
 }
 
 bool sizeAcceptable(long width, long height, std::string* error) {
     if (width <= 0 || height <= 0) {
-        setError(error, "picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+        setError(error,
+                 "picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
         return false;
     }
     if (width > kMaxSide || height > kMaxSide) {
@@ -47,7 +50,8 @@ bool sizeAcceptable(long width, long height, std::string* error) {
 void premultiply(std::vector<uint8_t>& rgba) {
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
         unsigned a = rgba[i + 3];
-        if (a == 255) continue;
+        if (a == 255)
+            continue;
         for (size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
     }
 }
@@ -72,7 +76,8 @@ void pngWarning(png_structp, png_const_charp) {}
 
 void pngRead(png_structp png, png_bytep out, png_size_t length) {
     auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
-    if (reader->size - reader->offset < length) png_error(png, "file ends early");
+    if (reader->size - reader->offset < length)
+        png_error(png, "file ends early");
     std::memcpy(out, reader->data + reader->offset, length);
     reader->offset += length;
 }
@@ -82,26 +87,33 @@ void pngRead(png_structp png, png_bytep out, png_size_t length) {
 
 // Reads the header and asks for RGBA8 output whatever the stored layout.
 bool pngReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_info(png, info);
     *width = png_get_image_width(png, info);
     *height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     png_set_scale_16(png);
     png_set_packing(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);  // only where there is no alpha
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(*width) * 4) png_error(png, "unexpected row layout");
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(*width) * 4)
+        png_error(png, "unexpected row layout");
     return true;
 }
 
 bool pngReadRows(png_structp png, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_image(png, rows);
     return true;
 }
@@ -114,8 +126,10 @@ struct PngDecoder {
 
     PngDecoder(const uint8_t* data, size_t size) : reader{data, size, 0, {}} {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngError, pngWarning);
-        if (png) info = png_create_info_struct(png);
-        if (info) png_set_read_fn(png, &reader, pngRead);
+        if (png)
+            info = png_create_info_struct(png);
+        if (info)
+            png_set_read_fn(png, &reader, pngRead);
     }
     ~PngDecoder() { png_destroy_read_struct(&png, &info, nullptr); }
     PngDecoder(const PngDecoder&) = delete;
@@ -133,7 +147,8 @@ std::optional<Image> decodePng(const uint8_t* data, size_t size, std::string* er
         setError(error, std::string("corrupt PNG: ") + decoder.reader.reason);
         return std::nullopt;
     }
-    if (!sizeAcceptable(static_cast<long>(width), static_cast<long>(height), error)) return std::nullopt;
+    if (!sizeAcceptable(static_cast<long>(width), static_cast<long>(height), error))
+        return std::nullopt;
     Image image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -142,10 +157,12 @@ std::optional<Image> decodePng(const uint8_t* data, size_t size, std::string* er
         image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
         rows.resize(height);
     } catch (const std::bad_alloc&) {
-        setError(error, "out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " picture");
+        setError(error, "out of memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+                            " picture");
         return std::nullopt;
     }
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixels.data() + static_cast<size_t>(y) * width * 4;
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = image.pixels.data() + static_cast<size_t>(y) * width * 4;
     if (!pngReadRows(decoder.png, rows.data())) {
         setError(error, std::string("corrupt or truncated PNG: ") + decoder.reader.reason);
         return std::nullopt;
@@ -163,7 +180,9 @@ struct JpegErrors {
     char damage[JMSG_LENGTH_MAX];  // first warning that means damaged pixel data; empty if none
 };
 
-JpegErrors* errorsOf(j_common_ptr cinfo) { return reinterpret_cast<JpegErrors*>(cinfo->err); }
+JpegErrors* errorsOf(j_common_ptr cinfo) {
+    return reinterpret_cast<JpegErrors*>(cinfo->err);
+}
 
 [[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
     JpegErrors* errors = errorsOf(cinfo);
@@ -173,13 +192,15 @@ JpegErrors* errorsOf(j_common_ptr cinfo) { return reinterpret_cast<JpegErrors*>(
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings are not printed; those that mean the pixels are incomplete or wrong are kept to refuse the picture.
-// Bytes skipped between markers leave the picture intact and are tolerated.
+// Warnings are not printed; those that mean the pixels are incomplete or wrong are kept to refuse the
+// picture. Bytes skipped between markers leave the picture intact and are tolerated.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0) return;  // trace messages
+    if (level >= 0)
+        return;  // trace messages
     JpegErrors* errors = errorsOf(cinfo);
     ++cinfo->err->num_warnings;
-    if (cinfo->err->msg_code == JWRN_EXTRANEOUS_DATA || errors->damage[0] != '\0') return;
+    if (cinfo->err->msg_code == JWRN_EXTRANEOUS_DATA || errors->damage[0] != '\0')
+        return;
     (*cinfo->err->format_message)(cinfo, errors->damage);
 }
 
@@ -187,7 +208,8 @@ void jpegOutputMessage(j_common_ptr) {}
 
 void jpegProgress(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (decompress->input_scan_number <= kMaxJpegScans) return;
+    if (decompress->input_scan_number <= kMaxJpegScans)
+        return;
     JpegErrors* errors = errorsOf(cinfo);
     std::snprintf(errors->reason, sizeof errors->reason, "corrupt JPEG: more than %d progressive scans",
                   kMaxJpegScans);
@@ -198,7 +220,8 @@ void jpegProgress(j_common_ptr cinfo) {
 // into them skips nothing that needs a destructor.
 
 bool jpegReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, const uint8_t* data, size_t size) {
-    if (setjmp(errors->jump)) return false;
+    if (setjmp(errors->jump))
+        return false;
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
@@ -206,7 +229,8 @@ bool jpegReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, const uin
 }
 
 bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
-    if (setjmp(errors->jump)) return false;
+    if (setjmp(errors->jump))
+        return false;
     cinfo->out_color_space = JCS_RGB;
     jpeg_start_decompress(cinfo);
     return true;
@@ -214,12 +238,14 @@ bool jpegStart(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
 
 // Decodes every row as RGB into the right-hand three quarters of its RGBA row, then spreads it out in place.
 bool jpegReadRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, uint8_t* rgba) {
-    if (setjmp(errors->jump)) return false;
+    if (setjmp(errors->jump))
+        return false;
     const size_t width = cinfo->output_width;
     while (cinfo->output_scanline < cinfo->output_height) {
         uint8_t* row = rgba + static_cast<size_t>(cinfo->output_scanline) * width * 4;
         JSAMPROW rgb = row + width;
-        if (jpeg_read_scanlines(cinfo, &rgb, 1) != 1) return false;
+        if (jpeg_read_scanlines(cinfo, &rgb, 1) != 1)
+            return false;
         for (size_t x = 0; x < width; ++x) {  // pixel x is read before any write can reach it
             uint8_t r = rgb[x * 3 + 0], g = rgb[x * 3 + 1], b = rgb[x * 3 + 2];
             row[x * 4 + 0] = r;
@@ -268,7 +294,8 @@ std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, std::string* e
         setError(error, "CMYK JPEG pictures are not supported (save the picture as RGB)");
         return std::nullopt;
     }
-    if (!sizeAcceptable(static_cast<long>(cinfo->image_width), static_cast<long>(cinfo->image_height), error)) {
+    if (!sizeAcceptable(static_cast<long>(cinfo->image_width), static_cast<long>(cinfo->image_height),
+                        error)) {
         return std::nullopt;
     }
     cinfo->progress = &decoder.progress;
@@ -282,13 +309,13 @@ std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, std::string* e
     try {
         image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
     } catch (const std::bad_alloc&) {
-        setError(error, "out of memory for a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                            " picture");
+        setError(error, "out of memory for a " + std::to_string(image.width) + " x " +
+                            std::to_string(image.height) + " picture");
         return std::nullopt;
     }
     if (!jpegReadRows(cinfo, &decoder.errors, image.pixels.data())) {
         setError(error, decoder.errors.reason[0] != '\0' ? std::string(decoder.errors.reason)
-                                                          : std::string("corrupt JPEG: rows missing"));
+                                                         : std::string("corrupt JPEG: rows missing"));
         return std::nullopt;
     }
     if (decoder.errors.damage[0] != '\0') {
@@ -311,8 +338,10 @@ std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* 
         setError(error, "empty picture data");
         return std::nullopt;
     }
-    if (hasPrefix(data, size, kPng, sizeof kPng)) return decodePng(data, size, error);
-    if (hasPrefix(data, size, kJpeg, sizeof kJpeg)) return decodeJpeg(data, size, error);
+    if (hasPrefix(data, size, kPng, sizeof kPng))
+        return decodePng(data, size, error);
+    if (hasPrefix(data, size, kJpeg, sizeof kJpeg))
+        return decodeJpeg(data, size, error);
     setError(error, "not a PNG or JPEG picture (unknown signature)");
     return std::nullopt;
 }

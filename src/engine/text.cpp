@@ -45,7 +45,9 @@ TextStack& textStack() {
     return *stack;
 }
 
-float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+float finiteOr(float value, float fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
 
 // Cuts at kMaxTextBytes on a character boundary and replaces bytes that are not UTF-8 (NUL included), each
 // with one log line.
@@ -85,7 +87,8 @@ float pixelSize(const FontDefinition& font, float scale) {
 // A box side in pixels; 0 for "no box", also for values that are not usable.
 float boxSide(float points, float scale, const char* which) {
     float px = points * scale;
-    if (points == 0.f) return 0.f;
+    if (points == 0.f)
+        return 0.f;
     if (!(px > 0.f) || !std::isfinite(px)) {
         log("renderText: box %s %g is not usable, sizing to the text", which, double(points));
         return 0.f;
@@ -106,29 +109,37 @@ struct Extents {
 Extents logicalExtents(PangoLayout* layout) {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    return {double(logical.x) / PANGO_SCALE, double(logical.y) / PANGO_SCALE, double(logical.width) / PANGO_SCALE,
-            double(logical.height) / PANGO_SCALE};
+    return {double(logical.x) / PANGO_SCALE, double(logical.y) / PANGO_SCALE,
+            double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
 }
 
 // Lowers the font size until the text fits the box (a few steps; each aims at the size that would fit).
-float shrinkToFit(PangoLayout* layout, PangoFontDescription* desc, float px, float boxW, float boxH, bool wrapped) {
+float shrinkToFit(PangoLayout* layout, PangoFontDescription* desc, float px, float boxW, float boxH,
+                  bool wrapped) {
     for (int step = 0; step < 16 && px > kMinPixelSize; ++step) {
         Extents e = logicalExtents(layout);
         double fit = 1.0;
-        if (boxH > 0.f && e.height > double(boxH)) fit = std::min(fit, double(boxH) / e.height);
-        if (!wrapped && boxW > 0.f && e.width > double(boxW)) fit = std::min(fit, double(boxW) / e.width);
-        if (fit >= 1.0) break;
+        if (boxH > 0.f && e.height > double(boxH))
+            fit = std::min(fit, double(boxH) / e.height);
+        if (!wrapped && boxW > 0.f && e.width > double(boxW))
+            fit = std::min(fit, double(boxW) / e.width);
+        if (fit >= 1.0)
+            break;
         // Wrapped text loses height with both fewer lines and smaller lines: the square root aims between.
-        if (wrapped) fit = std::sqrt(fit);
+        if (wrapped)
+            fit = std::sqrt(fit);
         px = std::max(kMinPixelSize, float(double(px) * std::min(fit, 0.97)));
         setFontSize(layout, desc, px);
     }
     return px;
 }
 
-// Separable box blur of an A8 surface, three passes (close to a Gaussian of the given radius).
-void blurAlpha(cairo_surface_t* surface, int radius) {
-    if (radius <= 0) return;
+// Separable box blur of an A8 surface, three passes (close to a Gaussian) that together spread each pixel
+// over `spread` pixels on every side (a multiple of 3), no further.
+void blurAlpha(cairo_surface_t* surface, int spread) {
+    if (spread <= 0)
+        return;
+    const int radius = spread / 3;  // of each pass
     cairo_surface_flush(surface);
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
@@ -161,25 +172,33 @@ struct Placement {
     int width = 0, height = 0;  // bitmap
     double x = 0, y = 0;        // layout origin
     double shadowX = 0, shadowY = 0;
-    int shadowBlur = 0;
+    int shadowBlur = 0;      // how far the blur spreads the shadow, a multiple of 3 pixels
     double strokeWidth = 0;  // full line width; half of it lies outside the glyphs
 };
 
-void drawText(cairo_t* cr, PangoLayout* layout, double x, double y, double strokeWidth, const Color3B& strokeColor,
-              double strokeAlpha, bool fill, double fillR, double fillG, double fillB, double fillA) {
+// A colour for Cairo, components 0..1.
+struct Paint {
+    double r, g, b, a;
+};
+
+Paint paintOf(Color3B c, uint8_t alpha) {
+    return {c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha / 255.0};
+}
+
+// The outline (if any) first, the glyphs over it: half of the outline shows around them.
+void drawText(cairo_t* cr, PangoLayout* layout, double x, double y, double strokeWidth, Paint stroke,
+              Paint fill) {
     if (strokeWidth > 0) {
         cairo_move_to(cr, x, y);
         pango_cairo_layout_path(cr, layout);
-        cairo_set_source_rgba(cr, strokeColor.r / 255.0, strokeColor.g / 255.0, strokeColor.b / 255.0, strokeAlpha);
+        cairo_set_source_rgba(cr, stroke.r, stroke.g, stroke.b, stroke.a);
         cairo_set_line_width(cr, strokeWidth);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(cr);
     }
-    if (fill) {
-        cairo_move_to(cr, x, y);
-        cairo_set_source_rgba(cr, fillR, fillG, fillB, fillA);
-        pango_cairo_show_layout(cr, layout);
-    }
+    cairo_move_to(cr, x, y);
+    cairo_set_source_rgba(cr, fill.r, fill.g, fill.b, fill.a);
+    pango_cairo_show_layout(cr, layout);
 }
 
 // Cairo's ARGB32 is a native-endian 32-bit word per pixel, premultiplied; the result wants R, G, B, A bytes.
@@ -213,7 +232,9 @@ double alignFactor(TextVAlign align) {
 }
 
 PangoAlignment pangoAlignment(TextHAlign align) {
-    return align == TextHAlign::Left ? PANGO_ALIGN_LEFT : align == TextHAlign::Center ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT;
+    return align == TextHAlign::Left     ? PANGO_ALIGN_LEFT
+           : align == TextHAlign::Center ? PANGO_ALIGN_CENTER
+                                         : PANGO_ALIGN_RIGHT;
 }
 
 }  // namespace
@@ -227,12 +248,15 @@ extern "C" const char* __tsan_default_suppressions() {
 }
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale) {
     TextBitmap bitmap;
-    if (utf8.empty()) return bitmap;
+    if (utf8.empty())
+        return bitmap;
     if (!(scale > 0.f) || !std::isfinite(scale)) {
         log("renderText: scale %g is not usable, using 1", double(scale));
         scale = 1.f;
@@ -262,13 +286,16 @@ TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float
     const Extents e = logicalExtents(layout);
 
     Placement place;
-    place.strokeWidth = font.strokeEnabled ? 2.0 * double(std::clamp(finiteOr(font.strokeSize, 0.f) * scale, 0.f, px)) : 0.0;
+    place.strokeWidth =
+        font.strokeEnabled ? 2.0 * double(std::clamp(finiteOr(font.strokeSize, 0.f) * scale, 0.f, px)) : 0.0;
     const bool shadow = font.shadowEnabled && finiteOr(font.shadowOpacity, 0.f) > 0.f;
     if (shadow) {
         const double limit = kMaxBitmapSide;
         place.shadowX = std::clamp(double(finiteOr(font.shadowOffset.x, 0.f) * scale), -limit, limit);
-        place.shadowY = std::clamp(-double(finiteOr(font.shadowOffset.y, 0.f) * scale), -limit, limit);  // y up
-        place.shadowBlur = int(std::ceil(std::clamp(double(finiteOr(font.shadowBlur, 0.f) * scale), 0.0, 64.0)));
+        place.shadowY =
+            std::clamp(-double(finiteOr(font.shadowOffset.y, 0.f) * scale), -limit, limit);  // y up
+        const double blur = std::clamp(double(finiteOr(font.shadowBlur, 0.f) * scale), 0.0, 64.0);
+        place.shadowBlur = 3 * int(std::ceil(blur / 3));
     }
     const double textW = std::ceil(e.width), textH = std::ceil(e.height);
     double w = 0, h = 0;
@@ -289,17 +316,14 @@ TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float
         h = textH;
         place.y = -e.y;
     }
-    // An unboxed text grows by its outline and its shadow, so that neither is cut off.
-    double left = 0, top = 0, right = 0, bottom = 0;
-    if (boxW <= 0.f || boxH <= 0.f) {
-        const double outline = std::ceil(place.strokeWidth / 2);
-        left = top = right = bottom = outline;
-        if (shadow) {
-            left = std::max(left, place.shadowBlur - place.shadowX);
-            right = std::max(right, place.shadowBlur + place.shadowX);
-            top = std::max(top, place.shadowBlur - place.shadowY);
-            bottom = std::max(bottom, place.shadowBlur + place.shadowY);
-        }
+    // Along a side without a box the text grows by its outline and its shadow, so that neither is cut off.
+    const double outline = std::ceil(place.strokeWidth / 2);
+    double left = outline, top = outline, right = outline, bottom = outline;
+    if (shadow) {
+        left = std::max(left, outline + place.shadowBlur - place.shadowX);
+        right = std::max(right, outline + place.shadowBlur + place.shadowX);
+        top = std::max(top, outline + place.shadowBlur - place.shadowY);
+        bottom = std::max(bottom, outline + place.shadowBlur + place.shadowY);
     }
     if (boxW <= 0.f) {
         w += std::ceil(left) + std::ceil(right);
@@ -323,16 +347,18 @@ TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float
     if (shadow) {
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, place.width, place.height);
         cairo_t* mcr = cairo_create(mask);
-        drawText(mcr, layout, place.x + place.shadowX, place.y + place.shadowY, place.strokeWidth, {0, 0, 0}, 1.0,
-                 true, 0, 0, 0, 1.0);
+        // Only the mask's alpha counts: the shape of outline and glyphs, fully opaque.
+        const Paint opaque{0, 0, 0, 1};
+        drawText(mcr, layout, place.x + place.shadowX, place.y + place.shadowY, place.strokeWidth, opaque,
+                 opaque);
         cairo_destroy(mcr);
         blurAlpha(mask, place.shadowBlur);
         cairo_set_source_rgba(cr, 0, 0, 0, std::clamp(double(font.shadowOpacity), 0.0, 1.0));
         cairo_mask_surface(cr, mask, 0, 0);
         cairo_surface_destroy(mask);
     }
-    drawText(cr, layout, place.x, place.y, place.strokeWidth, font.strokeColor, font.strokeAlpha / 255.0, true,
-             font.fillColor.r / 255.0, font.fillColor.g / 255.0, font.fillColor.b / 255.0, font.fillAlpha / 255.0);
+    drawText(cr, layout, place.x, place.y, place.strokeWidth, paintOf(font.strokeColor, font.strokeAlpha),
+             paintOf(font.fillColor, font.fillAlpha));
     cairo_destroy(cr);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         bitmap.width = place.width;

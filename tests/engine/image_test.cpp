@@ -66,7 +66,8 @@ Bytes encodePng(const PngSpec& spec) {
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rowPointers;
     for (int y = 0; y < spec.height; ++y) {
-        rowPointers.push_back(const_cast<png_bytep>(spec.rows.data()) + static_cast<size_t>(y) * rowBytes(spec));
+        rowPointers.push_back(const_cast<png_bytep>(spec.rows.data()) +
+                              static_cast<size_t>(y) * rowBytes(spec));
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -81,7 +82,8 @@ Bytes encodePng(const PngSpec& spec) {
         png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
     }
     if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+                     nullptr);
     }
     if (spec.colorKey) {
         png_color_16 key = spec.keyColor;
@@ -222,7 +224,8 @@ TEST(ImagePng, InterlacedPixelsLandInPlace) {
     s.interlaced = true;
     for (int y = 0; y < s.height; ++y) {
         for (int x = 0; x < s.width; ++x) {
-            s.rows.insert(s.rows.end(), {static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 23), 77, 255});
+            s.rows.insert(s.rows.end(),
+                          {static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 23), 77, 255});
         }
     }
     Bytes file = encodePng(s);
@@ -258,7 +261,8 @@ Bytes encodeJpeg(const JpegSpec& spec) {
     cinfo.in_color_space = spec.colorSpace;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
-    if (spec.progressive) jpeg_simple_progression(&cinfo);
+    if (spec.progressive)
+        jpeg_simple_progression(&cinfo);
     if (!spec.scans.empty()) {
         cinfo.scan_info = spec.scans.data();
         cinfo.num_scans = static_cast<int>(spec.scans.size());
@@ -356,7 +360,8 @@ Bytes flipped(Bytes bytes, size_t at) {
 // Flips one byte at the start of the first IDAT chunk's compressed data.
 Bytes damagedIdat(Bytes bytes) {
     for (size_t i = 8; i + 8 < bytes.size(); ++i) {
-        if (std::string(bytes.begin() + static_cast<long>(i) + 4, bytes.begin() + static_cast<long>(i) + 8) == "IDAT") {
+        if (std::string(bytes.begin() + static_cast<long>(i) + 4, bytes.begin() + static_cast<long>(i) + 8) ==
+            "IDAT") {
             bytes[i + 9] ^= 0x55;
             return bytes;
         }
@@ -374,7 +379,8 @@ Bytes jpegWithEndlessScans() {
     for (int component = 0; component < 3; ++component) {
         for (int k = 1; k < 64; ++k) {
             s.scans.push_back({1, {component, 0, 0, 0}, k, k, 0, 10});
-            for (int bit = 10; bit > 0; --bit) s.scans.push_back({1, {component, 0, 0, 0}, k, k, bit, bit - 1});
+            for (int bit = 10; bit > 0; --bit)
+                s.scans.push_back({1, {component, 0, 0, 0}, k, k, bit, bit - 1});
         }
     }
     return encodeJpeg(s);
@@ -392,7 +398,8 @@ std::vector<RefusalCase> refusalCases() {
     JpegSpec cmyk;
     cmyk.components = 4;
     cmyk.colorSpace = JCS_CMYK;
-    Bytes jpegGarbage = {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    Bytes jpegGarbage = {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0,
+                         1,    2,    3,    4,    5,    6,    7,   8,   9,   10};
     return {
         {"empty", {}, "empty picture data"},
         {"unknown_signature", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "unknown signature"},
@@ -443,7 +450,7 @@ TEST(ImageLimits, PicturesOfExactly8192OnASideAreTaken) {
 // ---- files ----
 
 class ImageFiles : public testing::Test {
-protected:
+  protected:
     std::string path(const std::string& name) const {
         return testing::TempDir() + "image_test_" + std::to_string(getpid()) + "_" + name;
     }
@@ -468,8 +475,8 @@ TEST_F(ImageFiles, WrittenFrameReadsBackUnchanged) {
 TEST_F(ImageFiles, KindComesFromTheSignatureNotTheName) {
     Bytes png = pngOf(3, 2);
     std::string file = path("really-a-png.jpg");
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                static_cast<std::streamsize>(png.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     std::string error;
     std::optional<stage::Image> image = stage::decodeImageFile(file, &error);
     ASSERT_TRUE(image) << error;
@@ -517,33 +524,40 @@ TEST_P(ResourcePictures, DecodeAtBothResolutionsWithTheirSizes) {
         ASSERT_TRUE(image) << path << ": " << error;
         EXPECT_EQ(image->width, r.width * scale) << path;
         EXPECT_EQ(image->height, r.height * scale) << path;
-        if (std::string(r.name).find(".png") == std::string::npos) continue;
+        if (std::string(r.name).find(".png") == std::string::npos)
+            continue;
         for (int y : {0, image->height - 1}) {
             for (int x : {0, image->width - 1}) {
                 EXPECT_EQ(image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(image->width) +
-                                         static_cast<size_t>(x)) * 4 + 3], 0)
+                                         static_cast<size_t>(x)) *
+                                            4 +
+                                        3],
+                          0)
                     << path << " corner " << x << "," << y;
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Image, ResourcePictures,
-    testing::Values(Resource{"logo.png", 130, 100}, Resource{"video-1.jpg", 226, 226},
-                    Resource{"video-2.jpg", 220, 220}, Resource{"activity.jpg", 180, 180},
-                    Resource{"zurivazurode-icon.png", 50, 50}, Resource{"zurivazurode.png", 108, 26},
-                    Resource{"plan-icon.png", 70, 70}, Resource{"plan.png", 194, 32},
-                    Resource{"introduce-1.png", 36, 36}, Resource{"introduce-2.png", 80, 20},
-                    Resource{"play.png", 60, 60}, Resource{"company.png", 126, 34},
-                    Resource{"gift1.png", 112, 36}, Resource{"gift2.png", 46, 52}, Resource{"app.png", 154, 62}),
-    [](const testing::TestParamInfo<Resource>& param) {
-        std::string name = param.param.name;
-        for (char& ch : name) {
-            if (ch == '-' || ch == '.') ch = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Image, ResourcePictures,
+                         testing::Values(Resource{"logo.png", 130, 100}, Resource{"video-1.jpg", 226, 226},
+                                         Resource{"video-2.jpg", 220, 220},
+                                         Resource{"activity.jpg", 180, 180},
+                                         Resource{"zurivazurode-icon.png", 50, 50},
+                                         Resource{"zurivazurode.png", 108, 26},
+                                         Resource{"plan-icon.png", 70, 70}, Resource{"plan.png", 194, 32},
+                                         Resource{"introduce-1.png", 36, 36},
+                                         Resource{"introduce-2.png", 80, 20}, Resource{"play.png", 60, 60},
+                                         Resource{"company.png", 126, 34}, Resource{"gift1.png", 112, 36},
+                                         Resource{"gift2.png", 46, 52}, Resource{"app.png", 154, 62}),
+                         [](const testing::TestParamInfo<Resource>& param) {
+                             std::string name = param.param.name;
+                             for (char& ch : name) {
+                                 if (ch == '-' || ch == '.')
+                                     ch = '_';
+                             }
+                             return name;
+                         });
 
 // The circle shadow lives only under res/common; clear in the middle and outside the disc, darker at the
 // lower edge than at the upper one.
@@ -557,7 +571,8 @@ TEST(ResourceShadow, IsARoundShadeDarkerBelow) {
     ASSERT_EQ(image->width, image->height);
     const int n = image->width;
     auto alpha = [&](int x, int y) {
-        return image->pixels[(static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)) * 4 + 3];
+        return image
+            ->pixels[(static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)) * 4 + 3];
     };
     EXPECT_EQ(alpha(n / 2, n / 2), 0);
     EXPECT_EQ(alpha(0, 0), 0);

@@ -22,7 +22,7 @@ using stage::TextVAlign;
 
 // Collects log lines while alive.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         previous_ = stage::setLogSink([this](const std::string& line) { lines_.push_back(line); });
     }
@@ -33,12 +33,13 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     bool contains(const std::string& part) const {
         for (const std::string& line : lines_) {
-            if (line.find(part) != std::string::npos) return true;
+            if (line.find(part) != std::string::npos)
+                return true;
         }
         return false;
     }
 
-private:
+  private:
     stage::LogSink previous_;
     std::vector<std::string> lines_;
 };
@@ -60,7 +61,8 @@ Ink inkOf(const TextBitmap& b) {
     Ink ink;
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
-            if (alphaAt(b, x, y) <= 32) continue;
+            if (alphaAt(b, x, y) <= 32)
+                continue;
             if (ink.pixels++ == 0) {
                 ink.left = ink.right = x;
                 ink.top = ink.bottom = y;
@@ -104,9 +106,12 @@ TEST_P(Scripts, RenderVisibleInk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, Scripts,
-                         testing::Values(ScriptCase{"latin", "Hello, World"}, ScriptCase{"chinese", "你好，世界"},
-                                         ScriptCase{"emoji", "🙂"}, ScriptCase{"mixed", "Hi 你好 🙂"}),
-                         [](const testing::TestParamInfo<ScriptCase>& param) { return std::string(param.param.name); });
+                         testing::Values(ScriptCase{"latin", "Hello, World"},
+                                         ScriptCase{"chinese", "你好，世界"}, ScriptCase{"emoji", "🙂"},
+                                         ScriptCase{"mixed", "Hi 你好 🙂"}),
+                         [](const testing::TestParamInfo<ScriptCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(Text, EmojiKeepTheirOwnColours) {
     FontDefinition f = font();
@@ -116,7 +121,8 @@ TEST(Text, EmojiKeepTheirOwnColours) {
     bool coloured = false;
     for (size_t i = 0; i + 3 < b.pixels.size(); i += 4) {
         // The smiling face is yellow: much more red than blue, unlike white or grey text.
-        if (b.pixels[i + 3] > 200 && b.pixels[i] > 150 && b.pixels[i + 2] < 100) coloured = true;
+        if (b.pixels[i + 3] > 200 && b.pixels[i] > 150 && b.pixels[i + 2] < 100)
+            coloured = true;
     }
     EXPECT_TRUE(coloured);
 }
@@ -226,12 +232,13 @@ TEST_P(BoxAlignment, PlacesTheTextInTheBox) {
     EXPECT_NEAR(ink.centreY(), expectedY, 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Text, BoxAlignment,
-                         testing::Values(AlignCase{"left_top", TextHAlign::Left, TextVAlign::Top, 0.0, 0.0},
-                                         AlignCase{"centre", TextHAlign::Center, TextVAlign::Center, 0.5, 0.5},
-                                         AlignCase{"right_bottom", TextHAlign::Right, TextVAlign::Bottom, 1.0, 1.0},
-                                         AlignCase{"centre_top", TextHAlign::Center, TextVAlign::Top, 0.5, 0.0}),
-                         [](const testing::TestParamInfo<AlignCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Text, BoxAlignment,
+    testing::Values(AlignCase{"left_top", TextHAlign::Left, TextVAlign::Top, 0.0, 0.0},
+                    AlignCase{"centre", TextHAlign::Center, TextVAlign::Center, 0.5, 0.5},
+                    AlignCase{"right_bottom", TextHAlign::Right, TextVAlign::Bottom, 1.0, 1.0},
+                    AlignCase{"centre_top", TextHAlign::Center, TextVAlign::Top, 0.5, 0.0}),
+    [](const testing::TestParamInfo<AlignCase>& param) { return std::string(param.param.name); });
 
 TEST(TextBox, CentreAndLeftDifferInAWrappedBox) {
     FontDefinition f = font(24.f);
@@ -289,7 +296,8 @@ TEST(TextEffects, StrokeSurroundsTheFillInItsColour) {
     // Left edge of the ink is blue outline, the middle of the stroke of the O is white fill.
     Ink ink = inkOf(s);
     const int y = static_cast<int>(ink.centreY());
-    const size_t edge = (static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(ink.left + 1)) * 4;
+    const size_t edge =
+        (static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(ink.left + 1)) * 4;
     EXPECT_GT(s.pixels[edge + 2], 150);
     EXPECT_LT(s.pixels[edge + 0], 60);
 }
@@ -308,8 +316,10 @@ TEST(TextEffects, ShadowFallsBelowAndRightWithoutCuttingTheText) {
     int whiteRight = -1, darkRight = -1, whiteBottom = -1, darkBottom = -1;
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(b.width) + static_cast<size_t>(x)) * 4;
-            if (b.pixels[i + 3] < 200) continue;
+            const size_t i =
+                (static_cast<size_t>(y) * static_cast<size_t>(b.width) + static_cast<size_t>(x)) * 4;
+            if (b.pixels[i + 3] < 200)
+                continue;
             if (b.pixels[i] > 200) {
                 whiteRight = std::max(whiteRight, x);
                 whiteBottom = std::max(whiteBottom, y);
@@ -322,6 +332,33 @@ TEST(TextEffects, ShadowFallsBelowAndRightWithoutCuttingTheText) {
     ASSERT_GE(whiteRight, 0);
     EXPECT_NEAR(darkRight - whiteRight, 6, 1);
     EXPECT_NEAR(darkBottom - whiteBottom, 6, 1);
+}
+
+TEST(TextEffects, BlurredShadowIsNotCutAtTheEdges) {
+    FontDefinition f = font(40.f);
+    f.shadowEnabled = true;
+    f.shadowBlur = 6.f;
+    f.shadowOpacity = 1.f;
+    TextBitmap plain = renderText("HI", font(40.f));
+    TextBitmap b = renderText("HI", f);
+    EXPECT_EQ(b.width, plain.width + 12);
+    EXPECT_EQ(b.height, plain.height + 12);
+    int edge = 0;
+    for (int x = 0; x < b.width; ++x)
+        edge = std::max({edge, int(alphaAt(b, x, 0)), int(alphaAt(b, x, b.height - 1))});
+    for (int y = 0; y < b.height; ++y)
+        edge = std::max({edge, int(alphaAt(b, 0, y)), int(alphaAt(b, b.width - 1, y))});
+    EXPECT_LT(edge, 8);  // the shadow has faded out before the bitmap ends
+    // But it does reach into the margin: some alpha left of where the glyphs begin.
+    const int glyphsBegin = 6 + inkOf(plain).left;
+    int firstAlpha = b.width;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            if (alphaAt(b, x, y) > 0)
+                firstAlpha = std::min(firstAlpha, x);
+        }
+    }
+    EXPECT_LE(firstAlpha, glyphsBegin - 4);
 }
 
 // ---- bad input ----
@@ -402,7 +439,8 @@ TEST(TextBadInput, ThousandsOfCharactersAreCutToTheLargestBitmap) {
 
 TEST(TextBadInput, OversizedTextIsShortenedWithALogLine) {
     LogCapture log;
-    // The limit of 65536 bytes falls inside the three bytes of 你: the cut goes back to the character's start.
+    // The limit of 65536 bytes falls inside the three bytes of 你: the cut goes back to the character's
+    // start.
     std::string text = std::string(65535, 'x') + "你" + std::string(100000, 'y');
     TextBitmap b = renderText(text, font(4.f));
     expectWellFormed(b);

@@ -16,7 +16,8 @@ namespace {
 
 // Three passes of a box blur over an A8 surface: close to a Gaussian of about `radius` pixels.
 void blurAlpha(cairo_surface_t* surface, int radius) {
-    if (radius <= 0) return;
+    if (radius <= 0)
+        return;
     cairo_surface_flush(surface);
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
@@ -62,8 +63,8 @@ Canvas::~Canvas() {
 }
 
 void Canvas::shadow(const Shape& shape, double dx, double dy, double blur, Rgba colour) const {
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, cairo_image_surface_get_width(surface_),
-                                                       cairo_image_surface_get_height(surface_));
+    cairo_surface_t* mask = cairo_image_surface_create(
+        CAIRO_FORMAT_A8, cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_));
     cairo_t* m = cairo_create(mask);
     cairo_scale(m, scale_, scale_);
     cairo_translate(m, dx, dy);
@@ -115,7 +116,8 @@ bool Canvas::writeJpeg(const std::string& path, int quality) const {
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
-        const auto* argb = reinterpret_cast<const uint32_t*>(data + static_cast<long>(cinfo.next_scanline) * stride);
+        const auto* argb =
+            reinterpret_cast<const uint32_t*>(data + static_cast<long>(cinfo.next_scanline) * stride);
         for (int x = 0; x < w; ++x) {
             const uint32_t v = argb[x];
             const unsigned a = v >> 24;
@@ -137,7 +139,8 @@ bool Canvas::writeJpeg(const std::string& path, int quality) const {
     return true;
 }
 
-void fitText(cairo_t* cr, const std::string& markup, double x, double y, double w, double h, const TextStyle& style) {
+void fitText(cairo_t* cr, const std::string& markup, double x, double y, double w, double h,
+             const TextStyle& style) {
     constexpr double kDrawSize = 100;  // laid out at this size, then scaled to fit
     PangoLayout* layout = pango_cairo_create_layout(cr);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -156,7 +159,8 @@ void fitText(cairo_t* cr, const std::string& markup, double x, double y, double 
     pango_layout_set_markup(layout, markup.c_str(), -1);
     if (style.letterSpacing != 0) {
         PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout));
-        if (!attrs) attrs = pango_attr_list_new();
+        if (!attrs)
+            attrs = pango_attr_list_new();
         pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(
                                           static_cast<int>(style.letterSpacing * kDrawSize * PANGO_SCALE)));
         pango_layout_set_attributes(layout, attrs);
@@ -189,12 +193,14 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double rad
     cairo_close_path(cr);
 }
 
-void linearSource(cairo_t* cr, double x0, double y0, double x1, double y1, std::initializer_list<Rgba> stops) {
+void linearSource(cairo_t* cr, double x0, double y0, double x1, double y1,
+                  std::initializer_list<Rgba> stops) {
     cairo_pattern_t* pattern = cairo_pattern_create_linear(x0, y0, x1, y1);
     const size_t n = stops.size();
     size_t i = 0;
     for (const Rgba& c : stops) {
-        cairo_pattern_add_color_stop_rgba(pattern, n > 1 ? double(i) / double(n - 1) : 0.0, c.r, c.g, c.b, c.a);
+        cairo_pattern_add_color_stop_rgba(pattern, n > 1 ? double(i) / double(n - 1) : 0.0, c.r, c.g, c.b,
+                                          c.a);
         ++i;
     }
     cairo_set_source(cr, pattern);

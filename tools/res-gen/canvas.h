@@ -15,13 +15,15 @@ struct Rgba {
 };
 
 // 8-bit components to a colour.
-constexpr Rgba rgb8(int r, int g, int b, double a = 1.0) { return {r / 255.0, g / 255.0, b / 255.0, a}; }
+constexpr Rgba rgb8(int r, int g, int b, double a = 1.0) {
+    return {r / 255.0, g / 255.0, b / 255.0, a};
+}
 
 // A drawing that can be repeated onto another context (for shadows and masks).
 using Shape = std::function<void(cairo_t*)>;
 
 class Canvas {
-public:
+  public:
     // width × height design units drawn at `scale` pixels per unit; starts fully transparent.
     Canvas(double width, double height, double scale);
     ~Canvas();
@@ -40,7 +42,7 @@ public:
     bool writePng(const std::string& path) const;
     bool writeJpeg(const std::string& path, int quality) const;
 
-private:
+  private:
     double width_, height_, scale_;
     cairo_surface_t* surface_;
     cairo_t* cr_;
@@ -55,7 +57,8 @@ struct TextStyle {
     double padding = 1.0;
     double letterSpacing = 0;  // design units between letters
 };
-void fitText(cairo_t* cr, const std::string& markup, double x, double y, double w, double h, const TextStyle& style);
+void fitText(cairo_t* cr, const std::string& markup, double x, double y, double w, double h,
+             const TextStyle& style);
 
 // Adds a rounded rectangle to the current path.
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double radius);

@@ -24,8 +24,8 @@ bool writePicture(const resgen::Picture& picture, double scale, const std::files
     resgen::Canvas canvas(picture.width, picture.height, scale);
     picture.draw(canvas);
     const std::string path = (dir / picture.name).string();
-    const bool ok = picture.format == resgen::Format::Png ? canvas.writePng(path)
-                                                          : canvas.writeJpeg(path, kJpegQuality);
+    const bool ok =
+        picture.format == resgen::Format::Png ? canvas.writePng(path) : canvas.writeJpeg(path, kJpegQuality);
     if (ok) {
         std::printf("%-40s %4.0f x %4.0f px  %7ju bytes\n", path.c_str(), picture.width * scale,
                     picture.height * scale, static_cast<uintmax_t>(std::filesystem::file_size(path, ec)));

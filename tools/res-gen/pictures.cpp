@@ -18,7 +18,7 @@ constexpr Rgba kWhite = rgb8(255, 255, 255);
 
 // Deterministic pseudo-random numbers, so that every run draws the same pictures.
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed) : state_(seed) {}
     double next() {  // in [0, 1)
         state_ = state_ * 1664525u + 1013904223u;
@@ -26,11 +26,13 @@ public:
     }
     double between(double lo, double hi) { return lo + (hi - lo) * next(); }
 
-private:
+  private:
     uint32_t state_;
 };
 
-void setColour(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void setColour(cairo_t* cr, Rgba c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 void circle(cairo_t* cr, double x, double y, double r) {
     cairo_new_sub_path(cr);
@@ -78,7 +80,12 @@ void whiteWords(Canvas& c, const std::string& markup, double x, double y, double
 void drawLogo(Canvas& c) {
     cairo_t* cr = c.cr();
     const double cx = 65, cy = 38, r = 30;
-    c.shadow([&](cairo_t* m) { circle(m, cx, cy, r); cairo_fill(m); }, 0, 2.2, 3.2, rgb8(150, 0, 40, 0.35));
+    c.shadow(
+        [&](cairo_t* m) {
+            circle(m, cx, cy, r);
+            cairo_fill(m);
+        },
+        0, 2.2, 3.2, rgb8(150, 0, 40, 0.35));
     linearSource(cr, cx - r, cy - r, cx + r, cy + r, {rgb8(255, 70, 80), kRed, kMagenta});
     circle(cr, cx, cy, r);
     cairo_fill(cr);
@@ -118,7 +125,12 @@ void drawLogo(Canvas& c) {
 
     // The bubble.
     const double bx = cx + 26, by = cy - 22, br = 8;
-    c.shadow([&](cairo_t* m) { circle(m, bx, by, br + 1.5); cairo_fill(m); }, 0, 1.2, 1.6, rgb8(0, 60, 80, 0.3));
+    c.shadow(
+        [&](cairo_t* m) {
+            circle(m, bx, by, br + 1.5);
+            cairo_fill(m);
+        },
+        0, 1.2, 1.6, rgb8(0, 60, 80, 0.3));
     setColour(cr, kWhite);
     circle(cr, bx, by, br + 1.5);
     cairo_fill(cr);
@@ -299,7 +311,8 @@ void drawActivity(Canvas& c) {
     for (int i = 0; i < 140; ++i) {
         const double x = random.between(0, s), y = random.between(0, s);
         const double d = std::hypot(x - cx, y - cy) / (s * 0.5);
-        if (random.next() > d * d * 0.9) continue;
+        if (random.next() > d * d * 0.9)
+            continue;
         Rgba col = colours[static_cast<int>(random.next() * 5) % 5];
         col.a = random.between(0.75, 1.0);
         setColour(cr, col);
@@ -348,14 +361,16 @@ void drawZurivazurodeIcon(Canvas& c) {
             cairo_line_to(t, x - rx, y - depth);
             cairo_line_to(t, x + rx, y - depth);
             cairo_close_path(t);
-            if (detail) setColour(t, rgb8(232, 150, 14));
+            if (detail)
+                setColour(t, rgb8(232, 150, 14));
             cairo_fill(t);
             cairo_save(t);
             cairo_translate(t, x, y - depth);
             cairo_scale(t, 1, ry / rx);
             circle(t, 0, 0, rx);
             cairo_restore(t);
-            if (detail) linearSource(t, x - rx, 0, x + rx, 0, {rgb8(255, 236, 140), kGold, rgb8(255, 190, 30)});
+            if (detail)
+                linearSource(t, x - rx, 0, x + rx, 0, {rgb8(255, 236, 140), kGold, rgb8(255, 190, 30)});
             cairo_fill(t);
             if (detail) {
                 cairo_save(t);
@@ -450,7 +465,12 @@ void drawIntroduceIcon(Canvas& c) {
 void drawPlay(Canvas& c) {
     cairo_t* cr = c.cr();
     const double cx = 30, cy = 30, r = 26;
-    c.shadow([&](cairo_t* m) { circle(m, cx, cy, r + 1.5); cairo_fill(m); }, 0, 1.5, 2.5, rgb8(0, 0, 30, 0.3));
+    c.shadow(
+        [&](cairo_t* m) {
+            circle(m, cx, cy, r + 1.5);
+            cairo_fill(m);
+        },
+        0, 1.5, 2.5, rgb8(0, 0, 30, 0.3));
     setColour(cr, rgb8(255, 255, 255, 0.28));
     circle(cr, cx, cy, r);
     cairo_fill(cr);
@@ -474,8 +494,8 @@ void drawPlay(Canvas& c) {
 void drawGiftIcon(Canvas& c) {
     cairo_t* cr = c.cr();
     auto box = [&](cairo_t* t) {
-        roundedRect(t, 5, 27, 36, 23, 2.5);   // box
-        roundedRect(t, 2, 18, 42, 10, 2.5);   // lid
+        roundedRect(t, 5, 27, 36, 23, 2.5);  // box
+        roundedRect(t, 2, 18, 42, 10, 2.5);  // lid
         cairo_fill(t);
     };
     auto bow = [&](cairo_t* t) {
@@ -512,9 +532,13 @@ void drawGiftIcon(Canvas& c) {
 
 // ---- words (transparent) ----
 
-void drawZurivazurode(Canvas& c) { whiteWords(c, "Zurivazurode", 0, 0, c.width(), c.height(), rgb8(0, 80, 100, 0.5)); }
+void drawZurivazurode(Canvas& c) {
+    whiteWords(c, "Zurivazurode", 0, 0, c.width(), c.height(), rgb8(0, 80, 100, 0.5));
+}
 
-void drawPlan(Canvas& c) { whiteWords(c, "Family Plan", 0, 0, c.width(), c.height(), rgb8(110, 0, 50, 0.5)); }
+void drawPlan(Canvas& c) {
+    whiteWords(c, "Family Plan", 0, 0, c.width(), c.height(), rgb8(110, 0, 50, 0.5));
+}
 
 void drawIntroduce(Canvas& c) {
     TextStyle style;
@@ -523,14 +547,19 @@ void drawIntroduce(Canvas& c) {
     fitText(c.cr(), "Introduce", 0, 0, c.width(), c.height(), style);
 }
 
-void drawCompany(Canvas& c) { whiteWords(c, "Company", 0, 0, c.width(), c.height(), rgb8(60, 0, 50, 0.55)); }
+void drawCompany(Canvas& c) {
+    whiteWords(c, "Company", 0, 0, c.width(), c.height(), rgb8(60, 0, 50, 0.55));
+}
 
-void drawGifts(Canvas& c) { whiteWords(c, "Gift Box", 0, 0, c.width(), c.height(), rgb8(100, 0, 20, 0.55)); }
+void drawGifts(Canvas& c) {
+    whiteWords(c, "Gift Box", 0, 0, c.width(), c.height(), rgb8(100, 0, 20, 0.55));
+}
 
 void drawApp(Canvas& c) {
     const Rgba shade = rgb8(10, 10, 60, 0.55);
     whiteWords(c, "Get the App", 0, 0, c.width(), c.height() * 0.62, shade);
-    whiteWords(c, "iPhone  ·  Android", 14, c.height() * 0.64, c.width() - 28, c.height() * 0.34, shade, false);
+    whiteWords(c, "iPhone  ·  Android", 14, c.height() * 0.64, c.width() - 28, c.height() * 0.34, shade,
+               false);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ struct Image {
 };
 
 // Decodes a PNG or JPEG file, recognised by its signature (not its name). On failure returns nothing and puts
-// a one-line reason into *error (if given). Pictures larger than 8192 pixels on a side are refused.
+// a one-line reason into *error (if given). Pictures larger than 8192 pixels on a side are refused, as are
+// truncated or damaged data, CMYK JPEGs and files over 256 MiB. Samples are taken as stored (no gamma or
+// colour-profile conversion).
 std::optional<Image> decodeImageFile(const std::string& path, std::string* error = nullptr);
 std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error = nullptr);
 

@@ -45,7 +45,13 @@ struct TextBitmap {
 };
 
 // Renders the text. scale multiplies every size (the content scale factor, for sharp labels); 1 gives pixels
-// equal to points. An empty text gives a 0 × 0 bitmap.
+// equal to points. An empty text gives a 0 × 0 bitmap; any other text at least 1 × 1.
+// Without a box the bitmap is the logical extent of the text, rounded up, grown by the outline and the shadow
+// (black, blurred by shadowBlur) so neither is cut; with a box it is the box, and None and Clamp both cut the
+// text at it while Shrink lowers the size until the text fits. Bad input is drawn anyway, each fix with one
+// log line: a size that is zero, negative or NaN becomes the default size, one above 512 px is clamped to
+// 512 px, an unusable scale becomes 1, an unusable box side means "no box", bytes that are not UTF-8 become
+// U+FFFD, text beyond 64 KiB is dropped, and a bitmap larger than 4096 px a side is cut to it.
 TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale = 1.f);
 
 }  // namespace stage
