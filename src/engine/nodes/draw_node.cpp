@@ -158,10 +158,14 @@ void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color
 
 const char* DrawNode::primitiveKindName(PrimitiveKind kind) {
     switch (kind) {
-        case PrimitiveKind::SolidCircle: return "solid_circle";
-        case PrimitiveKind::Circle: return "circle";
-        case PrimitiveKind::SolidRect: return "solid_rect";
-        case PrimitiveKind::Rect: return "rect";
+        case PrimitiveKind::SolidCircle:
+            return "solid_circle";
+        case PrimitiveKind::Circle:
+            return "circle";
+        case PrimitiveKind::SolidRect:
+            return "solid_rect";
+        case PrimitiveKind::Rect:
+            return "rect";
     }
     return "?";
 }

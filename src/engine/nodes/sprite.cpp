@@ -57,7 +57,8 @@ bool Sprite::initWithFile(const std::string& filename) {
         }
         cache.add(path, texture);
     }
-    if (!initWithTexture(texture)) return false;
+    if (!initWithTexture(texture))
+        return false;
     fileName_ = filename;
     return true;
 }

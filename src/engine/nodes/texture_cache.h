@@ -20,7 +20,6 @@ class TextureCache {
         textures_[fullPath] = std::move(texture);
     }
     void clear() { textures_.clear(); }
-    size_t size() const { return textures_.size(); }
 
   private:
     std::unordered_map<std::string, RefPtr<Texture>> textures_;

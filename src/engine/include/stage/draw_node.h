@@ -33,8 +33,8 @@ class DrawNode : public Node {
         triangles_.clear();
         primitives_.clear();
     }
-    // What was drawn into the node, shape by shape (for tree dumps and tests): a and b are the centre (circles)
-    // or the two corners (rectangles).
+    // What was drawn into the node, shape by shape (for tree dumps and tests): a and b are the centre
+    // (circles) or the two corners (rectangles).
     enum class PrimitiveKind { SolidCircle, Circle, SolidRect, Rect };
     struct Primitive {
         PrimitiveKind kind;
@@ -63,7 +63,7 @@ class DrawNode : public Node {
 
     std::vector<Vertex> triangles_;  // colours premultiplied, positions local
     std::vector<Primitive> primitives_;
-    std::vector<Vertex> world_;      // scratch for draw, reused
+    std::vector<Vertex> world_;  // scratch for draw, reused
     float lineWidth_ = 2.f;
 };
 
