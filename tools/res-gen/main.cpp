@@ -35,6 +35,13 @@ bool writePicture(const resgen::Picture& picture, double scale, const std::files
 
 }  // namespace
 
+// fontconfig, under Pango, keeps its caches until the process ends; that is not a leak of ours.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     if (argc > 2) {
         std::fprintf(stderr, "usage: res-gen [res-directory]\n");
