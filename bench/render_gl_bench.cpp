@@ -1,6 +1,7 @@
-// Frame cost of the GL ES 2 renderer on a headless EGL view (llvmpipe on these machines): clearing a phone-sized
-// frame, and drawing 1,000 textured quads of one texture. Every frame ends with glFinish, so the wall time per
-// iteration is the whole frame, rasterisation included; the counters give the draw calls of a frame.
+// Frame cost of the GL ES 2 renderer on a headless EGL view (llvmpipe on these machines): clearing a
+// phone-sized frame, and drawing 1,000 textured quads of one texture. Every frame ends with glFinish, so the
+// wall time per iteration is the whole frame, rasterisation included; the counters give the draw calls of a
+// frame.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,8 @@ std::unique_ptr<stage::View> headlessView(int width, int height) {
 void reportFrame(benchmark::State& state, const stage::Renderer& renderer) {
     state.counters["drawCalls"] = renderer.stats().drawCalls;
     state.counters["triangles"] = renderer.stats().triangles;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void clearFrame(benchmark::State& state, int width, int height) {

@@ -1,5 +1,5 @@
-// Helpers of the GL tests: a headless view, the frame read back as pixels, quads as vertices, colours compared
-// with a tolerance, and the log captured so a test can check the line a failure gives.
+// Helpers of the GL tests: a headless view, the frame read back as pixels, quads as vertices, colours
+// compared with a tolerance, and the log captured so a test can check the line a failure gives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace stage::gltest {
 
 // Collects log lines while alive; the previous sink comes back afterwards.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         previous_ = setLogSink([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -39,7 +39,8 @@ public:
     // The first line containing `part`, or "" when there is none.
     std::string find(const std::string& part) const {
         for (const std::string& line : lines()) {
-            if (line.find(part) != std::string::npos) return line;
+            if (line.find(part) != std::string::npos)
+                return line;
         }
         return "";
     }
@@ -48,7 +49,7 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     LogSink previous_;
@@ -69,8 +70,11 @@ struct Frame {
     std::vector<uint8_t> rgba;
 
     Color4B pixel(int col, int row) const {
-        if (col < 0 || row < 0 || col >= width || row >= height) return Color4B{0, 0, 0, 0};
-        const uint8_t* p = rgba.data() + (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)) * 4;
+        if (col < 0 || row < 0 || col >= width || row >= height)
+            return Color4B{0, 0, 0, 0};
+        const uint8_t* p =
+            rgba.data() +
+            (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)) * 4;
         return Color4B{p[0], p[1], p[2], p[3]};
     }
     Color4B design(float x, float y) const {
@@ -94,14 +98,14 @@ inline ::testing::AssertionResult near(Color4B actual, Color4B expected, int tol
     auto off = [tolerance](int a, int b) { return std::abs(a - b) > tolerance; };
     if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
         off(actual.a, expected.a)) {
-        return ::testing::AssertionFailure() << "colour " << describe(actual) << ", expected " << describe(expected)
-                                             << " ±" << tolerance;
+        return ::testing::AssertionFailure()
+               << "colour " << describe(actual) << ", expected " << describe(expected) << " ±" << tolerance;
     }
     return ::testing::AssertionSuccess();
 }
 
-// Two triangles covering `r`, one colour per corner (lower-left, lower-right, upper-right, upper-left) and the
-// texture mapped with v = 0 at the top.
+// Two triangles covering `r`, one colour per corner (lower-left, lower-right, upper-right, upper-left) and
+// the texture mapped with v = 0 at the top.
 inline void addQuad(std::vector<Vertex>& out, Rect r, Color4B ll, Color4B lr, Color4B ur, Color4B ul) {
     const Vertex a{r.minX(), r.minY(), 0.f, 1.f, ll.r, ll.g, ll.b, ll.a};
     const Vertex b{r.maxX(), r.minY(), 1.f, 1.f, lr.r, lr.g, lr.b, lr.a};
@@ -109,7 +113,9 @@ inline void addQuad(std::vector<Vertex>& out, Rect r, Color4B ll, Color4B lr, Co
     const Vertex d{r.minX(), r.maxY(), 0.f, 0.f, ul.r, ul.g, ul.b, ul.a};
     out.insert(out.end(), {a, b, c, a, c, d});
 }
-inline void addQuad(std::vector<Vertex>& out, Rect r, Color4B c) { addQuad(out, r, c, c, c, c); }
+inline void addQuad(std::vector<Vertex>& out, Rect r, Color4B c) {
+    addQuad(out, r, c, c, c, c);
+}
 
 inline void drawQuad(Renderer& renderer, Rect r, Color4B c, const Texture* texture = nullptr) {
     std::vector<Vertex> v;
@@ -124,8 +130,10 @@ inline void drawDisc(Renderer& renderer, Vec2 centre, float radius, Color4B c, i
         const float a0 = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
         const float a1 = 6.2831853f * static_cast<float>(i + 1) / static_cast<float>(segments);
         v.push_back({centre.x, centre.y, 0.f, 0.f, c.r, c.g, c.b, c.a});
-        v.push_back({centre.x + radius * std::cos(a0), centre.y + radius * std::sin(a0), 0.f, 0.f, c.r, c.g, c.b, c.a});
-        v.push_back({centre.x + radius * std::cos(a1), centre.y + radius * std::sin(a1), 0.f, 0.f, c.r, c.g, c.b, c.a});
+        v.push_back({centre.x + radius * std::cos(a0), centre.y + radius * std::sin(a0), 0.f, 0.f, c.r, c.g,
+                     c.b, c.a});
+        v.push_back({centre.x + radius * std::cos(a1), centre.y + radius * std::sin(a1), 0.f, 0.f, c.r, c.g,
+                     c.b, c.a});
     }
     renderer.drawTriangles(v.data(), v.size(), nullptr);
 }

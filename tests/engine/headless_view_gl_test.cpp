@@ -72,7 +72,8 @@ TEST_P(SurfaceTest, DrawsClippedAndReadsBack) {
 INSTANTIATE_TEST_SUITE_P(Headless, SurfaceTest,
                          ::testing::Values(HeadlessSurface::Pbuffer, HeadlessSurface::Framebuffer),
                          [](const auto& p) {
-                             return std::string(p.param == HeadlessSurface::Pbuffer ? "Pbuffer" : "Framebuffer");
+                             return std::string(p.param == HeadlessSurface::Pbuffer ? "Pbuffer"
+                                                                                    : "Framebuffer");
                          });
 
 struct RefusedSize {
@@ -100,14 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
     CreateView, RefusedSizeTest,
     ::testing::Combine(::testing::Values(RefusedSize{"Zero", {0, 0}}, RefusedSize{"ZeroWidth", {0, 100}},
                                          RefusedSize{"Absurd", {100000, 100000}},
-                                         RefusedSize{"JustTooWide", {8193, 10}}, RefusedSize{"Negative", {-5, 10}},
-                                         RefusedSize{"RoundsToZero", {0.4f, 10}}, RefusedSize{"NaN", {kNaN, 10}},
-                                         RefusedSize{"Infinite", {10, kInf}}),
+                                         RefusedSize{"JustTooWide", {8193, 10}},
+                                         RefusedSize{"Negative", {-5, 10}},
+                                         RefusedSize{"RoundsToZero", {0.4f, 10}},
+                                         RefusedSize{"NaN", {kNaN, 10}}, RefusedSize{"Infinite", {10, kInf}}),
                        ::testing::Values(ViewBackend::Null, ViewBackend::Headless, ViewBackend::Window)),
     [](const auto& p) {
         const ViewBackend b = std::get<1>(p.param);
-        return std::string(std::get<0>(p.param).name) +
-               (b == ViewBackend::Null ? "Null" : b == ViewBackend::Headless ? "Headless" : "Window");
+        return std::string(std::get<0>(p.param).name) + (b == ViewBackend::Null       ? "Null"
+                                                         : b == ViewBackend::Headless ? "Headless"
+                                                                                      : "Window");
     });
 
 TEST(HeadlessView, FractionalFrameIsRoundedToWholePixels) {
@@ -203,7 +206,9 @@ TEST(HeadlessViewDeathTest, MissingEglIsOneLogLineAndNoView) {
             const std::string vendor =
                 std::string(FAMILY_BINARY_DIR) + "/no_egl_vendor." + std::to_string(getpid()) + ".json";
             if (FILE* f = std::fopen(vendor.c_str(), "w")) {
-                std::fputs(R"({"file_format_version":"1.0.0","ICD":{"library_path":"/nonexistent/libEGL_x.so"}})", f);
+                std::fputs(
+                    R"({"file_format_version":"1.0.0","ICD":{"library_path":"/nonexistent/libEGL_x.so"}})",
+                    f);
                 std::fclose(f);
             }
             setenv("__EGL_VENDOR_LIBRARY_FILENAMES", vendor.c_str(), 1);

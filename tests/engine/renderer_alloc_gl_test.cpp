@@ -24,21 +24,39 @@ void* counted(std::size_t size) noexcept {
 }
 }  // namespace
 void* operator new(std::size_t size) {
-    if (void* p = counted(size)) return p;
+    if (void* p = counted(size))
+        return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
-    if (void* p = counted(size)) return p;
+    if (void* p = counted(size))
+        return p;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return counted(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return counted(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace stage::gltest {
@@ -52,7 +70,8 @@ TEST(RendererAllocations, SteadyFramesAllocateNothing) {
     RefPtr<Texture> texture = r.createTexture(1, 1, texel);
     std::vector<Vertex> quads;
     for (int i = 0; i < 300; ++i) {
-        addQuad(quads, Rect(static_cast<float>(i % 20) * 10.f, static_cast<float>(i / 20) * 10.f, 10.f, 10.f), kRed);
+        addQuad(quads, Rect(static_cast<float>(i % 20) * 10.f, static_cast<float>(i / 20) * 10.f, 10.f, 10.f),
+                kRed);
     }
     std::vector<uint8_t> rgba;
     int w = 0;

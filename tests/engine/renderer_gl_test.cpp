@@ -15,7 +15,7 @@ constexpr int kH = 80;
 const Rect kFrameRect(0.f, 0.f, kW, kH);
 
 class RendererTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         view_ = makeHeadlessView(kW, kH);
         ASSERT_NE(view_, nullptr) << "no headless EGL view";
@@ -41,7 +41,8 @@ struct Sample {
 
 void expectSamples(const Frame& frame, const std::vector<Sample>& samples) {
     for (const Sample& s : samples) {
-        EXPECT_TRUE(near(frame.design(s.at.x, s.at.y), s.expected)) << "at (" << s.at.x << ", " << s.at.y << ")";
+        EXPECT_TRUE(near(frame.design(s.at.x, s.at.y), s.expected))
+            << "at (" << s.at.x << ", " << s.at.y << ")";
     }
 }
 
@@ -67,15 +68,29 @@ TEST_P(ProjectionTest, QuadLandsWhereTheVisibleRectanglePutsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Renderer, ProjectionTest,
     ::testing::Values(
-        ProjectionCase{"FullFrameQuadCoversEveryCorner", kFrameRect, kFrameRect,
-                       {{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}, {50, 40}}, {}},
+        ProjectionCase{"FullFrameQuadCoversEveryCorner",
+                       kFrameRect,
+                       kFrameRect,
+                       {{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}, {50, 40}},
+                       {}},
         ProjectionCase{"LeftHalf", kFrameRect, Rect(0, 0, 50, kH), {{10, 40}, {49, 0}}, {{50, 40}, {90, 40}}},
         // y is up in design points: the lower half of the design is the lower half of the frame.
-        ProjectionCase{"LowerHalfIsBottomRows", kFrameRect, Rect(0, 0, kW, 40), {{50, 79}, {50, 40}}, {{50, 39}, {50, 0}}},
-        ProjectionCase{"OffsetOrigin", Rect(100, 200, kW, kH), Rect(100, 200, 50, 40), {{10, 70}}, {{10, 10}, {90, 70}}},
-        ProjectionCase{"DesignLargerThanFrame", Rect(0, 0, 2 * kW, 2 * kH), Rect(kW, kH, kW, kH), {{90, 10}, {51, 39}},
+        ProjectionCase{"LowerHalfIsBottomRows",
+                       kFrameRect,
+                       Rect(0, 0, kW, 40),
+                       {{50, 79}, {50, 40}},
+                       {{50, 39}, {50, 0}}},
+        ProjectionCase{
+            "OffsetOrigin", Rect(100, 200, kW, kH), Rect(100, 200, 50, 40), {{10, 70}}, {{10, 10}, {90, 70}}},
+        ProjectionCase{"DesignLargerThanFrame",
+                       Rect(0, 0, 2 * kW, 2 * kH),
+                       Rect(kW, kH, kW, kH),
+                       {{90, 10}, {51, 39}},
                        {{10, 70}, {49, 10}, {90, 41}}},
-        ProjectionCase{"CroppedNoBorderArea", Rect(-25, 10, 50, 40), Rect(-25, 10, 25, 20), {{20, 60}},
+        ProjectionCase{"CroppedNoBorderArea",
+                       Rect(-25, 10, 50, 40),
+                       Rect(-25, 10, 25, 20),
+                       {{20, 60}},
                        {{70, 60}, {20, 20}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -122,9 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
     Renderer, BlendTest,
     ::testing::Values(
         BlendCase{"HalfRedPremultiplied", {128, 0, 0, 128}, true, kWhite, {255, 127, 127, 255}},
-        BlendCase{"HalfRedStraightIsPremultipliedInTheShader", {255, 0, 0, 128}, false, kWhite, {255, 127, 127, 255}},
+        BlendCase{"HalfRedStraightIsPremultipliedInTheShader",
+                  {255, 0, 0, 128},
+                  false,
+                  kWhite,
+                  {255, 127, 127, 255}},
         BlendCase{"HalfGreyStraight", {128, 128, 128, 128}, false, kWhite, {191, 191, 191, 255}},
-        BlendCase{"OpaqueRedAtHalfOpacity", {255, 0, 0, 255}, true, {128, 128, 128, 128}, {255, 127, 127, 255}},
+        BlendCase{
+            "OpaqueRedAtHalfOpacity", {255, 0, 0, 255}, true, {128, 128, 128, 128}, {255, 127, 127, 255}},
         BlendCase{"VertexColourTintsTexture", {255, 255, 255, 255}, true, {0, 0, 255, 255}, {0, 0, 255, 255}},
         BlendCase{"TransparentTexelLeavesBackground", {0, 0, 0, 0}, true, kWhite, kWhite},
         BlendCase{"StraightTransparentColourIgnored", {0, 255, 0, 0}, false, kWhite, kWhite}),
@@ -164,8 +184,8 @@ class BatchTest : public RendererTest, public ::testing::WithParamInterface<Batc
 
 void gridQuads(Renderer& r, int count, const std::function<const Texture*(int)>& textureOf) {
     for (int i = 0; i < count; ++i) {
-        drawQuad(r, Rect(static_cast<float>(i % 10) * 10.f, static_cast<float>(i / 10) * 8.f, 10.f, 8.f), kRed,
-                 textureOf(i));
+        drawQuad(r, Rect(static_cast<float>(i % 10) * 10.f, static_cast<float>(i / 10) * 8.f, 10.f, 8.f),
+                 kRed, textureOf(i));
     }
 }
 
@@ -181,39 +201,44 @@ TEST_P(BatchTest, DrawCallsAndTriangles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Renderer, BatchTest,
-    ::testing::Values(
-        BatchCase{"EmptyFrame", [](Renderer&, const Texture*, const Texture*) {}, 0, 0},
-        BatchCase{"HundredSolidQuadsAreOneCall",
-                  [](Renderer& r, const Texture*, const Texture*) { gridQuads(r, 100, [](int) { return nullptr; }); },
-                  1, 200},
-        BatchCase{"HundredQuadsOfOneTextureAreOneCall",
-                  [](Renderer& r, const Texture* a, const Texture*) { gridQuads(r, 100, [a](int) { return a; }); }, 1,
-                  200},
-        BatchCase{"AlternatingTexturesBreakEveryQuad",
-                  [](Renderer& r, const Texture* a, const Texture* b) {
-                      gridQuads(r, 20, [a, b](int i) { return i % 2 ? b : a; });
-                  },
-                  20, 40},
-        BatchCase{"SolidRunThenTexturedRun",
-                  [](Renderer& r, const Texture* a, const Texture*) {
-                      gridQuads(r, 100, [a](int i) { return i < 50 ? nullptr : a; });
-                  },
-                  2, 200},
-        BatchCase{"ClipLevelsSplitTheBatch",
-                  [](Renderer& r, const Texture*, const Texture*) {
-                      gridQuads(r, 10, [](int) { return nullptr; });
-                      r.pushClip(0.f, false);
-                      drawQuad(r, Rect(0, 0, 50, 50), kBlack);
-                      r.beginClipContent();
-                      gridQuads(r, 10, [](int) { return nullptr; });
-                      r.popClip();
-                      gridQuads(r, 10, [](int) { return nullptr; });
-                  },
-                  4, 62}),
+    ::testing::Values(BatchCase{"EmptyFrame", [](Renderer&, const Texture*, const Texture*) {}, 0, 0},
+                      BatchCase{"HundredSolidQuadsAreOneCall",
+                                [](Renderer& r, const Texture*, const Texture*) {
+                                    gridQuads(r, 100, [](int) { return nullptr; });
+                                },
+                                1, 200},
+                      BatchCase{"HundredQuadsOfOneTextureAreOneCall",
+                                [](Renderer& r, const Texture* a, const Texture*) {
+                                    gridQuads(r, 100, [a](int) { return a; });
+                                },
+                                1, 200},
+                      BatchCase{"AlternatingTexturesBreakEveryQuad",
+                                [](Renderer& r, const Texture* a, const Texture* b) {
+                                    gridQuads(r, 20, [a, b](int i) { return i % 2 ? b : a; });
+                                },
+                                20, 40},
+                      BatchCase{"SolidRunThenTexturedRun",
+                                [](Renderer& r, const Texture* a, const Texture*) {
+                                    gridQuads(r, 100, [a](int i) { return i < 50 ? nullptr : a; });
+                                },
+                                2, 200},
+                      BatchCase{"ClipLevelsSplitTheBatch",
+                                [](Renderer& r, const Texture*, const Texture*) {
+                                    gridQuads(r, 10, [](int) { return nullptr; });
+                                    r.pushClip(0.f, false);
+                                    drawQuad(r, Rect(0, 0, 50, 50), kBlack);
+                                    r.beginClipContent();
+                                    gridQuads(r, 10, [](int) { return nullptr; });
+                                    r.popClip();
+                                    gridQuads(r, 10, [](int) { return nullptr; });
+                                },
+                                4, 62}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RendererTest, BatchedQuadsEachLandWithTheirOwnColour) {
-    auto colourOf = [](int i) { return Color4B{static_cast<uint8_t>(i * 2), static_cast<uint8_t>(255 - i), 40, 255}; };
+    auto colourOf = [](int i) {
+        return Color4B{static_cast<uint8_t>(i * 2), static_cast<uint8_t>(255 - i), 40, 255};
+    };
     Frame frame = drawFrame([&](Renderer& r) {
         for (int i = 0; i < 100; ++i) {
             drawQuad(r, Rect(static_cast<float>(i % 10) * 10.f, static_cast<float>(i / 10) * 8.f, 10.f, 8.f),
@@ -222,8 +247,9 @@ TEST_F(RendererTest, BatchedQuadsEachLandWithTheirOwnColour) {
     });
     EXPECT_EQ(renderer().stats().drawCalls, 1);
     for (int i = 0; i < 100; ++i) {
-        EXPECT_TRUE(near(frame.design(static_cast<float>(i % 10) * 10.f + 5.f, static_cast<float>(i / 10) * 8.f + 4.f),
-                         colourOf(i)))
+        EXPECT_TRUE(near(
+            frame.design(static_cast<float>(i % 10) * 10.f + 5.f, static_cast<float>(i / 10) * 8.f + 4.f),
+            colourOf(i)))
             << "quad " << i;
     }
 }
@@ -279,7 +305,9 @@ void clipRect(Renderer& r, Rect rect, bool inverted = false) {
     r.beginClipContent();
 }
 
-void fill(Renderer& r, Color4B c = kRed) { drawQuad(r, kFrameRect, c); }
+void fill(Renderer& r, Color4B c = kRed) {
+    drawQuad(r, kFrameRect, c);
+}
 
 void nestRects(Renderer& r, int levels) {
     for (int i = 0; i < levels; ++i) {
@@ -290,13 +318,14 @@ void nestRects(Renderer& r, int levels) {
 INSTANTIATE_TEST_SUITE_P(
     Renderer, ClipTest,
     ::testing::Values(
-        ClipCase{"DiscShowsContentInsideOnly",
-                 [](Renderer& r) {
-                     clipDisc(r, {50, 40}, 20);
-                     fill(r);
-                     r.popClip();
-                 },
-                 {{{50, 40}, kRed}, {{50, 55}, kRed}, {{5, 5}, kWhite}, {{50, 65}, kWhite}, {{75, 40}, kWhite}}},
+        ClipCase{
+            "DiscShowsContentInsideOnly",
+            [](Renderer& r) {
+                clipDisc(r, {50, 40}, 20);
+                fill(r);
+                r.popClip();
+            },
+            {{{50, 40}, kRed}, {{50, 55}, kRed}, {{5, 5}, kWhite}, {{50, 65}, kWhite}, {{75, 40}, kWhite}}},
         ClipCase{"InvertedShowsContentOutsideOnly",
                  [](Renderer& r) {
                      clipDisc(r, {50, 40}, 20, true);
@@ -345,7 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{20, 40}, kWhite}, {{45, 40}, kWhite}, {{55, 40}, kRed}, {{80, 40}, kRed}}},
         ClipCase{"TransparentTexelsOfATextureStencilDoNotCount",
                  [](Renderer& r) {
-                     // Left texel transparent, right texel opaque; the texture goes when the frame has used it.
+                     // Left texel transparent, right texel opaque; the texture goes when the frame has used
+                     // it.
                      const uint8_t pixels[8] = {0, 0, 0, 0, 255, 255, 255, 255};
                      RefPtr<Texture> stencil = r.createTexture(2, 1, pixels);
                      r.pushClip(0.f, false);
@@ -373,13 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
                      drawQuad(r, Rect(0, 0, kW, 10), kGreen);
                  },
                  {{{50, 5}, kGreen}, {{5, 5}, kGreen}, {{50, 40}, kRed}, {{5, 40}, kWhite}}},
-        ClipCase{"EightLevelsNest",
-                 [](Renderer& r) {
-                     nestRects(r, 8);
-                     fill(r);
-                     for (int i = 0; i < 8; ++i) r.popClip();
-                 },
-                 {{{36, 40}, kRed}, {{63, 40}, kRed}, {{33, 40}, kWhite}, {{67, 40}, kWhite}, {{2, 40}, kWhite}}},
+        ClipCase{
+            "EightLevelsNest",
+            [](Renderer& r) {
+                nestRects(r, 8);
+                fill(r);
+                for (int i = 0; i < 8; ++i) r.popClip();
+            },
+            {{{36, 40}, kRed}, {{63, 40}, kRed}, {{33, 40}, kWhite}, {{67, 40}, kWhite}, {{2, 40}, kWhite}}},
         ClipCase{"NinthLevelDrawsUnclippedWithinTheEight",
                  [](Renderer& r) {
                      nestRects(r, 8);
@@ -425,61 +456,62 @@ TEST_P(MisuseTest, IsLoggedAndLeavesTheRendererWorking) {
 
 INSTANTIATE_TEST_SUITE_P(
     Renderer, MisuseTest,
-    ::testing::Values(
-        MisuseCase{"EmptyTexture",
-                   [](Renderer& r) { EXPECT_FALSE(r.createTexture(0, 0, nullptr)); }, "texture of 0x0 refused"},
-        MisuseCase{"HugeTexture",
-                   [](Renderer& r) { EXPECT_FALSE(r.createTexture(100000, 1, nullptr)); },
-                   "texture of 100000x1 refused"},
-        MisuseCase{"IncompleteTriangle",
-                   [](Renderer& r) {
-                       r.beginFrame(kFrameRect, kClearWhite);
-                       std::vector<Vertex> v;
-                       addQuad(v, Rect(0, 0, 10, 10), kBlue);
-                       r.drawTriangles(v.data(), 4, nullptr);
-                       r.endFrame();
-                       EXPECT_EQ(r.stats().triangles, 1);
-                   },
-                   "not a multiple of 3"},
-        MisuseCase{"ForeignTexture",
-                   [](Renderer& r) {
-                       NullRenderer other;
-                       RefPtr<Texture> foreign = other.createTexture(4, 4, nullptr, true);
-                       r.beginFrame(kFrameRect, kClearWhite);
-                       drawQuad(r, kFrameRect, kRed, foreign.get());
-                       r.endFrame();
-                       EXPECT_EQ(r.stats().drawCalls, 0);
-                   },
-                   "made by another renderer"},
-        MisuseCase{"PopWithoutPush",
-                   [](Renderer& r) {
-                       r.beginFrame(kFrameRect, kClearWhite);
-                       r.popClip();
-                       r.endFrame();
-                   },
-                   "popClip without an open clip level"},
-        MisuseCase{"ContentWithoutPush",
-                   [](Renderer& r) {
-                       r.beginFrame(kFrameRect, kClearWhite);
-                       r.beginClipContent();
-                       r.endFrame();
-                   },
-                   "beginClipContent without a pushClip"},
-        MisuseCase{"FrameEndsWithClipsOpen",
-                   [](Renderer& r) {
-                       r.beginFrame(kFrameRect, kClearWhite);
-                       clipDisc(r, {50, 40}, 5);
-                       clipDisc(r, {50, 40}, 3, true);
-                       r.endFrame();
-                   },
-                   "frame ended with 2 clip levels open"},
-        MisuseCase{"EmptyVisibleRectangle",
-                   [](Renderer& r) {
-                       r.beginFrame(Rect(0, 0, 0, 0), kClearWhite);
-                       r.endFrame();
-                   },
-                   "visible rectangle is empty"},
-        MisuseCase{"DrawOutsideAFrame", [](Renderer& r) { drawQuad(r, kFrameRect, kBlue); }, "outside a frame"}),
+    ::testing::Values(MisuseCase{"EmptyTexture",
+                                 [](Renderer& r) { EXPECT_FALSE(r.createTexture(0, 0, nullptr)); },
+                                 "texture of 0x0 refused"},
+                      MisuseCase{"HugeTexture",
+                                 [](Renderer& r) { EXPECT_FALSE(r.createTexture(100000, 1, nullptr)); },
+                                 "texture of 100000x1 refused"},
+                      MisuseCase{"IncompleteTriangle",
+                                 [](Renderer& r) {
+                                     r.beginFrame(kFrameRect, kClearWhite);
+                                     std::vector<Vertex> v;
+                                     addQuad(v, Rect(0, 0, 10, 10), kBlue);
+                                     r.drawTriangles(v.data(), 4, nullptr);
+                                     r.endFrame();
+                                     EXPECT_EQ(r.stats().triangles, 1);
+                                 },
+                                 "not a multiple of 3"},
+                      MisuseCase{"ForeignTexture",
+                                 [](Renderer& r) {
+                                     NullRenderer other;
+                                     RefPtr<Texture> foreign = other.createTexture(4, 4, nullptr, true);
+                                     r.beginFrame(kFrameRect, kClearWhite);
+                                     drawQuad(r, kFrameRect, kRed, foreign.get());
+                                     r.endFrame();
+                                     EXPECT_EQ(r.stats().drawCalls, 0);
+                                 },
+                                 "made by another renderer"},
+                      MisuseCase{"PopWithoutPush",
+                                 [](Renderer& r) {
+                                     r.beginFrame(kFrameRect, kClearWhite);
+                                     r.popClip();
+                                     r.endFrame();
+                                 },
+                                 "popClip without an open clip level"},
+                      MisuseCase{"ContentWithoutPush",
+                                 [](Renderer& r) {
+                                     r.beginFrame(kFrameRect, kClearWhite);
+                                     r.beginClipContent();
+                                     r.endFrame();
+                                 },
+                                 "beginClipContent without a pushClip"},
+                      MisuseCase{"FrameEndsWithClipsOpen",
+                                 [](Renderer& r) {
+                                     r.beginFrame(kFrameRect, kClearWhite);
+                                     clipDisc(r, {50, 40}, 5);
+                                     clipDisc(r, {50, 40}, 3, true);
+                                     r.endFrame();
+                                 },
+                                 "frame ended with 2 clip levels open"},
+                      MisuseCase{"EmptyVisibleRectangle",
+                                 [](Renderer& r) {
+                                     r.beginFrame(Rect(0, 0, 0, 0), kClearWhite);
+                                     r.endFrame();
+                                 },
+                                 "visible rectangle is empty"},
+                      MisuseCase{"DrawOutsideAFrame", [](Renderer& r) { drawQuad(r, kFrameRect, kBlue); },
+                                 "outside a frame"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RendererReadback, FailsBeforeTheFirstFrame) {

@@ -19,7 +19,7 @@ constexpr int kW = 200;
 constexpr int kH = 400;
 
 class StatsOverlayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         view_ = makeHeadlessView(kW, kH);
         ASSERT_NE(view_, nullptr);
@@ -36,7 +36,8 @@ protected:
         int minC = f.width, minR = f.height, maxC = -1, maxR = -1;
         for (int row = 0; row < f.height; ++row) {
             for (int col = 0; col < f.width; ++col) {
-                if (near(f.pixel(col, row), kWhite, 0)) continue;
+                if (near(f.pixel(col, row), kWhite, 0))
+                    continue;
                 minC = std::min(minC, col);
                 maxC = std::max(maxC, col);
                 minR = std::min(minR, row);
@@ -65,8 +66,10 @@ TEST_F(StatsOverlayTest, SitsInTheLowerLeftCornerAsOneDrawCall) {
     for (int row = b[1]; row <= b[3]; ++row) {
         for (int col = b[0]; col <= b[2]; ++col) {
             const Color4B c = f.pixel(col, row);
-            if (c.r > 200) ++ink;
-            if (c.r < 120) ++box;
+            if (c.r > 200)
+                ++ink;
+            if (c.r < 120)
+                ++box;
         }
     }
     EXPECT_GT(ink, 20);
@@ -92,7 +95,8 @@ TEST_F(StatsOverlayTest, EveryDigitLooksDifferent) {
 
 TEST_F(StatsOverlayTest, OddFiguresShowAsZeroOrTheirCap) {
     const std::vector<uint8_t> zero = overlay(0.f, 0).rgba;
-    for (float fps : {std::numeric_limits<float>::quiet_NaN(), -5.f, -std::numeric_limits<float>::infinity()}) {
+    for (float fps :
+         {std::numeric_limits<float>::quiet_NaN(), -5.f, -std::numeric_limits<float>::infinity()}) {
         EXPECT_EQ(overlay(fps, -3).rgba, zero) << fps;
     }
     EXPECT_EQ(overlay(std::numeric_limits<float>::infinity(), 0).rgba, overlay(1e9f, 0).rgba);

@@ -25,12 +25,13 @@ namespace {
 
 // Starts `Xvfb -displayfd` when there is no display and points $DISPLAY at it; stops it at the end.
 class XvfbEnvironment : public ::testing::Environment {
-public:
+  public:
     static inline std::string failure;
 
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (display && *display) return;
+        if (display && *display)
+            return;
         int fds[2];
         if (pipe(fds) != 0) {
             failure = "no pipe for Xvfb";
@@ -38,8 +39,8 @@ public:
         }
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                              nullptr};
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -66,12 +67,13 @@ public:
     }
 
     void TearDown() override {
-        if (pid_ <= 0) return;
+        if (pid_ <= 0)
+            return;
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
 
-private:
+  private:
     pid_t pid_ = 0;
 };
 
@@ -89,7 +91,7 @@ std::unique_ptr<View> window(Size frame, const char* title = "stage window test"
 }
 
 class WindowViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(XvfbEnvironment::failure, "");
         view_ = window({kW, kH});
@@ -233,9 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                     mouseMotion(w, 15, 25, SDL_BUTTON_LMASK),
                                                     mouseButton(w, false, 16, 26)};
                   },
-                  {{TouchPhase::Began, 0, {10, 20}}, {TouchPhase::Moved, 0, {15, 25}}, {TouchPhase::Ended, 0, {16, 26}}}},
+                  {{TouchPhase::Began, 0, {10, 20}},
+                   {TouchPhase::Moved, 0, {15, 25}},
+                   {TouchPhase::Ended, 0, {16, 26}}}},
         EventCase{"MotionWithoutAPressIsNoTouch",
-                  [](SDL_Window* w) { return std::vector<SDL_Event>{mouseMotion(w, 5, 5, 0)}; }, {}},
+                  [](SDL_Window* w) { return std::vector<SDL_Event>{mouseMotion(w, 5, 5, 0)}; },
+                  {}},
         EventCase{"OtherButtonsAreNoTouch",
                   [](SDL_Window* w) {
                       return std::vector<SDL_Event>{mouseButton(w, true, 5, 5, SDL_BUTTON_RIGHT),
@@ -244,15 +249,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         EventCase{"MouseMadeFromFingersIsSkipped",
                   [](SDL_Window* w) {
-                      return std::vector<SDL_Event>{mouseButton(w, true, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)};
+                      return std::vector<SDL_Event>{
+                          mouseButton(w, true, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)};
                   },
                   {}},
         EventCase{"FingersAreTouchesFromOne",
                   [](SDL_Window*) {
                       return std::vector<SDL_Event>{
-                          finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f), finger(SDL_FINGERDOWN, 78, 0.25f, 0.5f),
+                          finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f),    finger(SDL_FINGERDOWN, 78, 0.25f, 0.5f),
                           finger(SDL_FINGERMOTION, 77, 0.75f, 0.25f), finger(SDL_FINGERUP, 77, 0.75f, 0.5f),
-                          finger(SDL_FINGERDOWN, 79, 0.f, 0.f), finger(SDL_FINGERUP, 78, 0.25f, 0.5f)};
+                          finger(SDL_FINGERDOWN, 79, 0.f, 0.f),       finger(SDL_FINGERUP, 78, 0.25f, 0.5f)};
                   },
                   {{TouchPhase::Began, 1, {60, 22.5f}},
                    {TouchPhase::Began, 2, {30, 45}},
@@ -261,13 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {TouchPhase::Began, 1, {0, 0}},
                    {TouchPhase::Ended, 2, {30, 45}}}},
         EventCase{"UnknownFingerIsIgnored",
-                  [](SDL_Window*) { return std::vector<SDL_Event>{finger(SDL_FINGERUP, 5, 0.5f, 0.5f)}; }, {}},
+                  [](SDL_Window*) { return std::vector<SDL_Event>{finger(SDL_FINGERUP, 5, 0.5f, 0.5f)}; },
+                  {}},
         EventCase{"FocusLossCancelsTouchesInProgress",
                   [](SDL_Window* w) {
-                      return std::vector<SDL_Event>{mouseButton(w, true, 10, 20),
-                                                    finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f),
-                                                    windowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST),
-                                                    mouseButton(w, false, 10, 20)};
+                      return std::vector<SDL_Event>{
+                          mouseButton(w, true, 10, 20), finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f),
+                          windowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST), mouseButton(w, false, 10, 20)};
                   },
                   {{TouchPhase::Began, 0, {10, 20}},
                    {TouchPhase::Began, 1, {60, 45}},

@@ -48,7 +48,8 @@ bool GLFramebuffer::create(int width, int height, const char* who) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
     } else {
-        const GLenum depthFormat = glHasExtension("GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
+        const GLenum depthFormat =
+            glHasExtension("GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
         glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
         glGenRenderbuffers(1, &stencil_);
@@ -58,8 +59,8 @@ bool GLFramebuffer::create(int width, int height, const char* who) {
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        log("%s: the framebuffer of %dx%d is incomplete (status 0x%x, GL error 0x%x)", who, width, height, status,
-            glGetError());
+        log("%s: the framebuffer of %dx%d is incomplete (status 0x%x, GL error 0x%x)", who, width, height,
+            status, glGetError());
         destroy();
         return false;
     }
@@ -67,10 +68,14 @@ bool GLFramebuffer::create(int width, int height, const char* who) {
 }
 
 void GLFramebuffer::destroy() {
-    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
-    if (color_ != 0) glDeleteTextures(1, &color_);
-    if (depth_ != 0) glDeleteRenderbuffers(1, &depth_);
-    if (stencil_ != 0) glDeleteRenderbuffers(1, &stencil_);
+    if (framebuffer_ != 0)
+        glDeleteFramebuffers(1, &framebuffer_);
+    if (color_ != 0)
+        glDeleteTextures(1, &color_);
+    if (depth_ != 0)
+        glDeleteRenderbuffers(1, &depth_);
+    if (stencil_ != 0)
+        glDeleteRenderbuffers(1, &stencil_);
     framebuffer_ = color_ = depth_ = stencil_ = 0;
 }
 

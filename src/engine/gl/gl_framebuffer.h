@@ -8,7 +8,7 @@
 namespace stage {
 
 class GLFramebuffer {
-public:
+  public:
     GLFramebuffer() = default;
     GLFramebuffer(const GLFramebuffer&) = delete;
     GLFramebuffer& operator=(const GLFramebuffer&) = delete;
@@ -24,7 +24,7 @@ public:
     GLuint id() const { return framebuffer_; }
     GLuint colorTexture() const { return color_; }
 
-private:
+  private:
     GLuint framebuffer_ = 0;
     GLuint color_ = 0;
     GLuint depth_ = 0;

@@ -99,7 +99,8 @@ bool buildProgram(GLProgram& program, bool clipWrite) {
 }
 
 void destroyProgram(GLProgram& program) {
-    if (program.id != 0) glDeleteProgram(program.id);
+    if (program.id != 0)
+        glDeleteProgram(program.id);
     program = GLProgram{};
 }
 

@@ -15,7 +15,8 @@ namespace {
 constexpr int kMaxClipLevels = 8;
 
 float sanitizedThreshold(float t) {
-    if (std::isnan(t)) return 0.f;
+    if (std::isnan(t))
+        return 0.f;
     return std::clamp(t, -1.f, 1.f);
 }
 
@@ -27,7 +28,8 @@ std::unique_ptr<GLRenderer> GLRenderer::create(GLTarget target) {
         return nullptr;
     }
     std::unique_ptr<GLRenderer> renderer(new GLRenderer(std::move(target)));
-    if (!renderer->init()) return nullptr;
+    if (!renderer->init())
+        return nullptr;
     return renderer;
 }
 
@@ -38,7 +40,8 @@ GLRenderer::GLRenderer(GLTarget target)
 
 bool GLRenderer::init() {
     makeCurrent();
-    if (!buildProgram(drawProgram_, false) || !buildProgram(clipProgram_, true)) return false;
+    if (!buildProgram(drawProgram_, false) || !buildProgram(clipProgram_, true))
+        return false;
     glGenBuffers(1, &vertexBuffer_);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
 
@@ -74,14 +77,17 @@ GLRenderer::~GLRenderer() {
     makeCurrent();
     destroyProgram(drawProgram_);
     destroyProgram(clipProgram_);
-    if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
-    if (whiteTexture_ != 0) glDeleteTextures(1, &whiteTexture_);
+    if (vertexBuffer_ != 0)
+        glDeleteBuffers(1, &vertexBuffer_);
+    if (whiteTexture_ != 0)
+        glDeleteTextures(1, &whiteTexture_);
 }
 
-void GLRenderer::warnOnce(bool& flag, const char* what) {
-    if (flag) return;
-    flag = true;
-    log("GLRenderer: %s", what);
+bool GLRenderer::firstTime(Warning warning) {
+    if (warned_ & warning)
+        return false;
+    warned_ |= warning;
+    return true;
 }
 
 RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* pixels, bool premultiplied) {
@@ -157,7 +163,8 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     makeCurrent();
     if (inFrame_) {
         batch_.clear();
-        warnOnce(warnedOutsideFrame_, "beginFrame while a frame is open; the open frame is abandoned");
+        if (firstTime(kNestedFrame))
+            log("GLRenderer: beginFrame while a frame is open; that frame is abandoned");
     }
     inFrame_ = true;
     current_ = RenderStats{};
@@ -170,10 +177,13 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
 
     // World (design points, y up) to clip space, so that `visible` covers the frame exactly.
     Rect area = visible;
-    bool usable = std::isfinite(area.origin.x) && std::isfinite(area.origin.y) && std::isfinite(area.size.width) &&
-                  std::isfinite(area.size.height) && area.size.width > 0.f && area.size.height > 0.f;
+    bool usable = std::isfinite(area.origin.x) && std::isfinite(area.origin.y) &&
+                  std::isfinite(area.size.width) && std::isfinite(area.size.height) &&
+                  area.size.width > 0.f && area.size.height > 0.f;
     if (!usable) {
-        warnOnce(warnedVisible_, "visible rectangle is empty or not finite; drawing in frame pixels instead");
+        if (firstTime(kEmptyVisible)) {
+            log("GLRenderer: visible rectangle is empty or not finite; drawing in frame pixels instead");
+        }
         area = Rect(0.f, 0.f, static_cast<float>(target_.width), static_cast<float>(target_.height));
     }
     const float sx = 2.f / area.size.width;
@@ -203,34 +213,43 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
 
 void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) {
     if (!inFrame_) {
-        warnOnce(warnedOutsideFrame_, "drawTriangles outside a frame is ignored");
+        if (firstTime(kDrawOutsideFrame))
+            log("GLRenderer: drawTriangles outside a frame is ignored");
         return;
     }
-    if (count == 0) return;
+    if (count == 0)
+        return;
     if (!vertices) {
-        warnOnce(warnedNullVertices_, "drawTriangles without vertices is ignored");
+        if (firstTime(kNullVertices))
+            log("GLRenderer: drawTriangles without vertices is ignored");
         return;
     }
     if (count % 3 != 0) {
-        warnOnce(warnedPartialTriangle_, "drawTriangles with a vertex count that is not a multiple of 3: the "
-                                         "incomplete triangle is dropped");
+        if (firstTime(kPartialTriangle)) {
+            log("GLRenderer: drawTriangles with a vertex count that is not a multiple of 3: the incomplete "
+                "triangle is dropped");
+        }
         count -= count % 3;
-        if (count == 0) return;
+        if (count == 0)
+            return;
     }
-    if (suppressed_) return;
+    if (suppressed_)
+        return;
     if (texture != batchTexture_) {
         GLuint name = whiteTexture_;
         bool straight = false;
         if (texture) {
             auto* ours = dynamic_cast<const GLTexture*>(texture);
             if (!ours || !ours->madeBy(link_.get())) {
-                warnOnce(warnedForeignTexture_, "a texture made by another renderer is not drawn");
+                if (firstTime(kForeignTexture))
+                    log("GLRenderer: a texture made by another renderer is not drawn");
                 return;
             }
             name = ours->name();
             straight = !ours->premultiplied();
         }
-        if (name != batchName_ || straight != batchStraight_) flush();
+        if (name != batchName_ || straight != batchStraight_)
+            flush();
         batchTexture_ = texture;
         batchName_ = name;
         batchStraight_ = straight;
@@ -239,7 +258,8 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
 }
 
 void GLRenderer::flush() {
-    if (batch_.empty()) return;
+    if (batch_.empty())
+        return;
     makeCurrent();
     GLProgram& program = clipWriting_ ? clipProgram_ : drawProgram_;
     glUseProgram(program.id);
@@ -285,7 +305,8 @@ void GLRenderer::applyClipState() {
     GLint ref = 0;
     for (int i = writer + 1; i < static_cast<int>(clips_.size()) && i < clipLevels_; ++i) {
         mask |= 1u << i;
-        if (!clips_[static_cast<size_t>(i)].inverted) ref |= 1 << i;
+        if (!clips_[static_cast<size_t>(i)].inverted)
+            ref |= 1 << i;
     }
     if (writer >= 0) {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -314,13 +335,14 @@ void GLRenderer::applyClipState() {
 
 void GLRenderer::pushClip(float alphaThreshold, bool inverted) {
     if (!inFrame_) {
-        warnOnce(warnedOutsideFrame_, "pushClip outside a frame is ignored");
+        if (firstTime(kClipOutsideFrame))
+            log("GLRenderer: pushClip outside a frame is ignored");
         return;
     }
     flush();
-    if (static_cast<int>(clips_.size()) >= clipLevels_ && !warnedDeepClip_) {
-        warnedDeepClip_ = true;
-        log("GLRenderer: clipping nested deeper than %d levels; the deeper levels draw unclipped", clipLevels_);
+    if (static_cast<int>(clips_.size()) >= clipLevels_ && firstTime(kDeepClip)) {
+        log("GLRenderer: clipping nested deeper than %d levels; the deeper levels draw unclipped",
+            clipLevels_);
     }
     clips_.push_back(ClipLevel{sanitizedThreshold(alphaThreshold), inverted, true});
     applyClipState();
@@ -328,7 +350,9 @@ void GLRenderer::pushClip(float alphaThreshold, bool inverted) {
 
 void GLRenderer::beginClipContent() {
     if (clips_.empty() || !clips_.back().writing) {
-        warnOnce(warnedClipOrder_, "beginClipContent without a pushClip before it is ignored");
+        if (firstTime(kContentWithoutClip)) {
+            log("GLRenderer: beginClipContent without a pushClip before it is ignored");
+        }
         return;
     }
     flush();
@@ -338,7 +362,8 @@ void GLRenderer::beginClipContent() {
 
 void GLRenderer::popClip() {
     if (clips_.empty()) {
-        warnOnce(warnedClipOrder_, "popClip without an open clip level is ignored");
+        if (firstTime(kPopWithoutClip))
+            log("GLRenderer: popClip without an open clip level is ignored");
         return;
     }
     flush();
@@ -354,12 +379,14 @@ void GLRenderer::popClip() {
 
 void GLRenderer::endFrame() {
     if (!inFrame_) {
-        warnOnce(warnedOutsideFrame_, "endFrame without beginFrame is ignored");
+        if (firstTime(kEndWithoutFrame))
+            log("GLRenderer: endFrame without beginFrame is ignored");
         return;
     }
     flush();
     if (!clips_.empty()) {
-        log("GLRenderer: frame ended with %d clip levels open; they are closed", static_cast<int>(clips_.size()));
+        log("GLRenderer: frame ended with %d clip levels open; they are closed",
+            static_cast<int>(clips_.size()));
         clips_.clear();
         applyClipState();
     }
@@ -367,14 +394,14 @@ void GLRenderer::endFrame() {
     frameDrawn_ = true;
     last_ = current_;
     GLenum error = glGetError();
-    if (error != GL_NO_ERROR && !warnedGLError_) {
-        warnedGLError_ = true;
+    if (error != GL_NO_ERROR && firstTime(kGLError)) {
         log("GLRenderer: GL error 0x%x during the frame", error);
     }
 }
 
 void GLRenderer::copyFrameTo(GLuint framebuffer) {
-    if (target_.colorTexture == 0) return;
+    if (target_.colorTexture == 0)
+        return;
     makeCurrent();
     flush();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -18,9 +18,9 @@ namespace stage {
 class GLTexture;
 struct GLContextLink;
 
-// Where a GLRenderer draws: the frame in pixels, the framebuffer object (0 = the surface's own) with its colour
-// texture when it is an offscreen one, and how to make the owning context current on the calling thread
-// (cheap when it already is).
+// Where a GLRenderer draws: the frame in pixels, the framebuffer object (0 = the surface's own) with its
+// colour texture when it is an offscreen one, and how to make the owning context current on the calling
+// thread (cheap when it already is).
 struct GLTarget {
     int width = 0;
     int height = 0;
@@ -30,7 +30,7 @@ struct GLTarget {
 };
 
 class GLRenderer final : public Renderer {
-public:
+  public:
     // Builds the renderer in the target's context (compiles the shaders, makes the white texture); nullptr,
     // with a log line, when that fails.
     static std::unique_ptr<GLRenderer> create(GLTarget target);
@@ -40,7 +40,8 @@ public:
 
     // Textures wider or higher than the context allows (GL_MAX_TEXTURE_SIZE) are refused with a log line and
     // a null result; null pixels give a transparent texture.
-    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied = true) override;
+    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels,
+                                  bool premultiplied = true) override;
     // `clear` is a straight colour; it is premultiplied before the frame is cleared with it.
     void beginFrame(const Rect& visible, Color4F clear) override;
     void drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) override;
@@ -57,12 +58,7 @@ public:
     // the same size; nothing for a target without a colour texture.
     void copyFrameTo(GLuint framebuffer);
 
-    int frameWidth() const { return target_.width; }
-    int frameHeight() const { return target_.height; }
-    // Clip levels backed by stencil bits: 8, or fewer when the surface has fewer stencil bits.
-    int clipLevels() const { return clipLevels_; }
-
-private:
+  private:
     friend class GLTexture;
     struct ClipLevel {
         float threshold;
@@ -78,7 +74,23 @@ private:
     void bindFrameState();
     // Called by a texture of ours that is going away: draws what still uses it, then deletes it.
     void destroyTexture(const GLTexture* texture, GLuint name);
-    void warnOnce(bool& flag, const char* what);
+    // Misuse is logged once per renderer and kind, so a faulty node cannot flood the log every frame.
+    enum Warning : unsigned {
+        kNestedFrame = 1u << 0,
+        kEmptyVisible = 1u << 1,
+        kDrawOutsideFrame = 1u << 2,
+        kNullVertices = 1u << 3,
+        kPartialTriangle = 1u << 4,
+        kForeignTexture = 1u << 5,
+        kClipOutsideFrame = 1u << 6,
+        kDeepClip = 1u << 7,
+        kContentWithoutClip = 1u << 8,
+        kPopWithoutClip = 1u << 9,
+        kEndWithoutFrame = 1u << 10,
+        kGLError = 1u << 11,
+    };
+    // True the first time `warning` comes up.
+    bool firstTime(Warning warning);
 
     GLTarget target_;
     std::shared_ptr<GLContextLink> link_;
@@ -87,7 +99,7 @@ private:
     GLuint vertexBuffer_ = 0;
     GLuint whiteTexture_ = 0;
     GLint maxTextureSize_ = 0;
-    int clipLevels_ = 8;
+    int clipLevels_ = 8;  // levels backed by stencil bits: 8, or fewer on a surface with fewer bits
 
     // The batch: vertices waiting for one draw call, all with batchTexture_ (null = the white texture).
     std::vector<Vertex> batch_;
@@ -96,9 +108,9 @@ private:
     bool batchStraight_ = false;
 
     std::vector<ClipLevel> clips_;
-    bool clipWriting_ = false;   // the clip program (alpha threshold discard) is in use
+    bool clipWriting_ = false;  // the clip program (alpha threshold discard) is in use
     float clipThreshold_ = 0.f;
-    bool suppressed_ = false;    // drawing the stencil of a level beyond the stencil bits: draws nothing
+    bool suppressed_ = false;  // drawing the stencil of a level beyond the stencil bits: draws nothing
 
     bool inFrame_ = false;
     bool frameDrawn_ = false;
@@ -107,14 +119,7 @@ private:
     std::vector<uint8_t> rowScratch_;
 
     float projection_[4] = {1.f, 1.f, 0.f, 0.f};
-    bool warnedForeignTexture_ = false;
-    bool warnedPartialTriangle_ = false;
-    bool warnedNullVertices_ = false;
-    bool warnedOutsideFrame_ = false;
-    bool warnedDeepClip_ = false;
-    bool warnedClipOrder_ = false;
-    bool warnedVisible_ = false;
-    bool warnedGLError_ = false;
+    unsigned warned_ = 0;
 };
 
 }  // namespace stage

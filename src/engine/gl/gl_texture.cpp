@@ -5,7 +5,8 @@
 namespace stage {
 
 GLTexture::~GLTexture() {
-    if (link_->renderer) link_->renderer->destroyTexture(this, name_);
+    if (link_->renderer)
+        link_->renderer->destroyTexture(this, name_);
 }
 
 }  // namespace stage

@@ -18,7 +18,7 @@ struct GLContextLink {
 };
 
 class GLTexture final : public Texture {
-public:
+  public:
     GLTexture(std::shared_ptr<GLContextLink> link, GLuint name, int width, int height, bool premultiplied)
         : Texture(width, height, premultiplied), link_(std::move(link)), name_(name) {}
     ~GLTexture() override;
@@ -27,7 +27,7 @@ public:
     // True when `link` is the link of the renderer that made this texture.
     bool madeBy(const GLContextLink* link) const { return link_.get() == link; }
 
-private:
+  private:
     std::shared_ptr<GLContextLink> link_;
     GLuint name_;
 };

@@ -29,7 +29,8 @@ constexpr Color4B kBox{0, 0, 0, 160};  // premultiplied: black at 63 %
 
 const Glyph* findGlyph(char c) {
     for (const Glyph& g : kFont) {
-        if (g.c == c) return &g;
+        if (g.c == c)
+            return &g;
     }
     return nullptr;
 }
@@ -51,7 +52,8 @@ void drawLine(Renderer& renderer, const char* text, float x, float y, float cell
     std::array<Vertex, kGlyphH * 2 * 6> vertices;
     for (const char* p = text; *p; ++p, x += kAdvance * cell) {
         const Glyph* glyph = findGlyph(*p);
-        if (!glyph) continue;
+        if (!glyph)
+            continue;
         Vertex* end = vertices.data();
         for (int row = 0; row < kGlyphH; ++row) {
             const float top = y + static_cast<float>(kGlyphH - row) * cell;
@@ -63,8 +65,8 @@ void drawLine(Renderer& renderer, const char* text, float x, float y, float cell
                 }
                 int run = col;
                 while (run < kGlyphW && (glyph->rows[static_cast<size_t>(row)] & (4 >> run))) ++run;
-                end = quad(end, x + static_cast<float>(col) * cell, top - cell, x + static_cast<float>(run) * cell,
-                           top, kInk);
+                end = quad(end, x + static_cast<float>(col) * cell, top - cell,
+                           x + static_cast<float>(run) * cell, top, kInk);
                 col = run;
             }
         }
@@ -75,7 +77,8 @@ void drawLine(Renderer& renderer, const char* text, float x, float y, float cell
 }  // namespace
 
 void drawStatsOverlay(Renderer& renderer, const Rect& visible, float fps, int drawCalls) {
-    if (std::isnan(fps) || fps < 0.f) fps = 0.f;
+    if (std::isnan(fps) || fps < 0.f)
+        fps = 0.f;
     char fpsLine[16];
     char callsLine[16];
     std::snprintf(fpsLine, sizeof fpsLine, "FPS %.1f", static_cast<double>(std::min(fps, 9999.9f)));

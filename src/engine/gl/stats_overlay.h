@@ -7,8 +7,8 @@
 
 namespace stage {
 
-// Draws two lines, "FPS 59.9" above "DC 12", on a dark box in the corner of `visible` (design points, as given
-// to beginFrame). Call it inside a frame, after the scene. The glyphs scale with the visible height.
+// Draws two lines, "FPS 59.9" above "DC 12", on a dark box in the corner of `visible` (design points, as
+// given to beginFrame). Call it inside a frame, after the scene. The glyphs scale with the visible height.
 void drawStatsOverlay(Renderer& renderer, const Rect& visible, float fps, int drawCalls);
 
 }  // namespace stage

@@ -13,13 +13,16 @@ std::unique_ptr<View> createView(const ViewDesc& desc) {
         case ViewBackend::Null: {
             int width = 0;
             int height = 0;
-            if (!acceptFrameSize(desc.frame, "createView", width, height)) return nullptr;
+            if (!acceptFrameSize(desc.frame, "createView", width, height))
+                return nullptr;
             return createNullView(Size(static_cast<float>(width), static_cast<float>(height)));
         }
         case ViewBackend::Headless:
         case ViewBackend::Window: {
-            auto view = desc.backend == ViewBackend::Headless ? createHeadlessView(desc) : createWindowView(desc);
-            if (view) Director::getInstance()->setStatsOverlay(drawStatsOverlay);
+            auto view =
+                desc.backend == ViewBackend::Headless ? createHeadlessView(desc) : createWindowView(desc);
+            if (view)
+                Director::getInstance()->setStatsOverlay(drawStatsOverlay);
             return view;
         }
     }

@@ -32,7 +32,8 @@ EGLDisplay acquireDisplay() {
     }
     keepDriverOnCallingThreadUnderThreadSanitizer();
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!hasExtension(client, "EGL_MESA_platform_surfaceless") || !hasExtension(client, "EGL_EXT_platform_base")) {
+    if (!hasExtension(client, "EGL_MESA_platform_surfaceless") ||
+        !hasExtension(client, "EGL_EXT_platform_base")) {
         log("HeadlessView: EGL is not available or lacks the surfaceless Mesa platform");
         return EGL_NO_DISPLAY;
     }
@@ -72,13 +73,26 @@ EGLint configAttrib(EGLDisplay display, EGLConfig config, EGLint name) {
 // the first whose colour bits match exactly is taken, as larger colour formats sort first.
 EGLConfig chooseConfig(EGLDisplay display, const GLContextAttrs& attrs, EGLint surfaceType) {
     auto bits = [](int b) { return static_cast<EGLint>(std::max(b, 0)); };
-    const EGLint wanted[] = {EGL_RED_SIZE,        bits(attrs.redBits),   EGL_GREEN_SIZE,   bits(attrs.greenBits),
-                             EGL_BLUE_SIZE,       bits(attrs.blueBits),  EGL_ALPHA_SIZE,   bits(attrs.alphaBits),
-                             EGL_DEPTH_SIZE,      bits(attrs.depthBits), EGL_STENCIL_SIZE, bits(attrs.stencilBits),
-                             EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,    EGL_SURFACE_TYPE, surfaceType,
+    const EGLint wanted[] = {EGL_RED_SIZE,
+                             bits(attrs.redBits),
+                             EGL_GREEN_SIZE,
+                             bits(attrs.greenBits),
+                             EGL_BLUE_SIZE,
+                             bits(attrs.blueBits),
+                             EGL_ALPHA_SIZE,
+                             bits(attrs.alphaBits),
+                             EGL_DEPTH_SIZE,
+                             bits(attrs.depthBits),
+                             EGL_STENCIL_SIZE,
+                             bits(attrs.stencilBits),
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_ES2_BIT,
+                             EGL_SURFACE_TYPE,
+                             surfaceType,
                              EGL_NONE};
     EGLint count = 0;
-    if (eglChooseConfig(display, wanted, nullptr, 0, &count) != EGL_TRUE || count <= 0) return nullptr;
+    if (eglChooseConfig(display, wanted, nullptr, 0, &count) != EGL_TRUE || count <= 0)
+        return nullptr;
     std::vector<EGLConfig> configs(static_cast<size_t>(count));
     eglChooseConfig(display, wanted, configs.data(), count, &count);
     configs.resize(static_cast<size_t>(std::max(count, 0)));
@@ -94,7 +108,7 @@ EGLConfig chooseConfig(EGLDisplay display, const GLContextAttrs& attrs, EGLint s
 }
 
 class HeadlessView final : public View {
-public:
+  public:
     explicit HeadlessView(Size frame) : View(frame) {}
     ~HeadlessView() override;
     HeadlessView(const HeadlessView&) = delete;
@@ -103,7 +117,7 @@ public:
     bool open(const GLContextAttrs& attrs, int width, int height, HeadlessSurface surface);
     Renderer& renderer() override { return *renderer_; }
 
-private:
+  private:
     bool openPbuffer(EGLConfig config, int width, int height);
     bool openFramebuffer(int width, int height);
     bool createContext(EGLConfig config);
@@ -124,12 +138,15 @@ HeadlessView::~HeadlessView() {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-    if (display_ != EGL_NO_DISPLAY) releaseDisplay();
+    if (surface_ != EGL_NO_SURFACE)
+        eglDestroySurface(display_, surface_);
+    if (display_ != EGL_NO_DISPLAY)
+        releaseDisplay();
 }
 
 void HeadlessView::makeCurrent() const {
-    if (eglGetCurrentContext() == context_) return;
+    if (eglGetCurrentContext() == context_)
+        return;
     if (eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE) {
         log("HeadlessView: the GL context cannot be made current (EGL error 0x%x)", eglGetError());
     }
@@ -148,7 +165,8 @@ bool HeadlessView::createContext(EGLConfig config) {
 
 bool HeadlessView::open(const GLContextAttrs& attrs, int width, int height, HeadlessSurface surface) {
     display_ = acquireDisplay();
-    if (display_ == EGL_NO_DISPLAY) return false;
+    if (display_ == EGL_NO_DISPLAY)
+        return false;
 
     bool usePbuffer = false;
     EGLConfig config = nullptr;
@@ -163,13 +181,15 @@ bool HeadlessView::open(const GLContextAttrs& attrs, int width, int height, Head
                 return false;
             }
         } else if (surface == HeadlessSurface::Pbuffer) {
-            log("HeadlessView: no pbuffer config with the requested bits (RGBA %d%d%d%d, depth %d, stencil %d)",
+            log("HeadlessView: no pbuffer config with the requested bits (RGBA %d%d%d%d, depth %d, stencil "
+                "%d)",
                 attrs.redBits, attrs.greenBits, attrs.blueBits, attrs.alphaBits, attrs.depthBits,
                 attrs.stencilBits);
             return false;
         }
     }
-    if (usePbuffer) return openPbuffer(config, width, height);
+    if (usePbuffer)
+        return openPbuffer(config, width, height);
 
     if (!hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
         log("HeadlessView: EGL offers neither a pbuffer of %dx%d nor surfaceless contexts", width, height);
@@ -185,7 +205,8 @@ bool HeadlessView::open(const GLContextAttrs& attrs, int width, int height, Head
             attrs.blueBits, attrs.alphaBits);
         return false;
     }
-    if (!createContext(config)) return false;
+    if (!createContext(config))
+        return false;
     if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) {
         log("HeadlessView: the surfaceless context cannot be made current (EGL error 0x%x)", eglGetError());
         return false;
@@ -200,7 +221,8 @@ bool HeadlessView::openPbuffer(EGLConfig config, int width, int height) {
         log("HeadlessView: no pbuffer of %dx%d (EGL error 0x%x)", width, height, eglGetError());
         return false;
     }
-    if (!createContext(config)) return false;
+    if (!createContext(config))
+        return false;
     if (eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE) {
         log("HeadlessView: the pbuffer context cannot be made current (EGL error 0x%x)", eglGetError());
         return false;
@@ -208,7 +230,8 @@ bool HeadlessView::openPbuffer(EGLConfig config, int width, int height) {
     GLint viewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
     if (width > viewport[0] || height > viewport[1]) {
-        log("HeadlessView: frame %dx%d exceeds the GL viewport limit %dx%d", width, height, viewport[0], viewport[1]);
+        log("HeadlessView: frame %dx%d exceeds the GL viewport limit %dx%d", width, height, viewport[0],
+            viewport[1]);
         return false;
     }
     renderer_ = GLRenderer::create(GLTarget{width, height, 0, 0, [this] { makeCurrent(); }});
@@ -216,7 +239,8 @@ bool HeadlessView::openPbuffer(EGLConfig config, int width, int height) {
 }
 
 bool HeadlessView::openFramebuffer(int width, int height) {
-    if (!framebuffer_.create(width, height, "HeadlessView")) return false;
+    if (!framebuffer_.create(width, height, "HeadlessView"))
+        return false;
     renderer_ = GLRenderer::create(
         GLTarget{width, height, framebuffer_.id(), framebuffer_.colorTexture(), [this] { makeCurrent(); }});
     return renderer_ != nullptr;
@@ -227,9 +251,11 @@ bool HeadlessView::openFramebuffer(int width, int height) {
 std::unique_ptr<View> createHeadlessView(const ViewDesc& desc, HeadlessSurface surface) {
     int width = 0;
     int height = 0;
-    if (!acceptFrameSize(desc.frame, "HeadlessView", width, height)) return nullptr;
+    if (!acceptFrameSize(desc.frame, "HeadlessView", width, height))
+        return nullptr;
     auto view = std::make_unique<HeadlessView>(Size(static_cast<float>(width), static_cast<float>(height)));
-    if (!view->open(desc.attrs, width, height, surface)) return nullptr;
+    if (!view->open(desc.attrs, width, height, surface))
+        return nullptr;
     return view;
 }
 

@@ -16,6 +16,7 @@ enum class HeadlessSurface { Auto, Pbuffer, Framebuffer };
 
 // Makes a headless view of desc.frame with the GL attributes of desc.attrs; nullptr, with a log line
 // saying why, when EGL or the surface is not available or the frame size is refused.
-std::unique_ptr<View> createHeadlessView(const ViewDesc& desc, HeadlessSurface surface = HeadlessSurface::Auto);
+std::unique_ptr<View> createHeadlessView(const ViewDesc& desc,
+                                         HeadlessSurface surface = HeadlessSurface::Auto);
 
 }  // namespace stage

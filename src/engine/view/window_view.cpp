@@ -15,7 +15,7 @@ namespace stage {
 namespace {
 
 class WindowView final : public View {
-public:
+  public:
     explicit WindowView(Size frame) : View(frame) {}
     ~WindowView() override;
     WindowView(const WindowView&) = delete;
@@ -27,7 +27,7 @@ public:
     bool pollEvents(const TouchFeed& feed) override;
     bool isHeadless() const override { return false; }
 
-private:
+  private:
     struct Finger {
         SDL_FingerID finger;
         int id;
@@ -60,12 +60,15 @@ WindowView::~WindowView() {
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
     }
-    if (window_) SDL_DestroyWindow(window_);
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    if (videoStarted_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowView::makeCurrent() const {
-    if (SDL_GL_GetCurrentContext() == context_) return;
+    if (SDL_GL_GetCurrentContext() == context_)
+        return;
     if (SDL_GL_MakeCurrent(window_, context_) != 0) {
         log("WindowView: the GL context cannot be made current (%s)", SDL_GetError());
     }
@@ -97,12 +100,13 @@ bool WindowView::open(const ViewDesc& desc, int width, int height) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
         (width > usable.w || height > usable.h)) {
-        const double scale = std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+        const double scale =
+            std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
         windowW = std::max(1, static_cast<int>(width * scale));
         windowH = std::max(1, static_cast<int>(height * scale));
     }
-    window_ = SDL_CreateWindow(desc.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW, windowH,
-                               SDL_WINDOW_OPENGL);
+    window_ = SDL_CreateWindow(desc.name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowW,
+                               windowH, SDL_WINDOW_OPENGL);
     if (!window_) {
         log("WindowView: no window of %dx%d (%s)", windowW, windowH, SDL_GetError());
         return false;
@@ -122,9 +126,10 @@ bool WindowView::open(const ViewDesc& desc, int width, int height) {
     design_ = frame_;
     // Frames are drawn offscreen and copied to the window when presented, so a frame can be read back
     // after the swap (which leaves the back buffer undefined) and always has 8 stencil bits.
-    if (!framebuffer_.create(drawableW, drawableH, "WindowView")) return false;
-    renderer_ = GLRenderer::create(GLTarget{drawableW, drawableH, framebuffer_.id(), framebuffer_.colorTexture(),
-                                            [this] { makeCurrent(); }});
+    if (!framebuffer_.create(drawableW, drawableH, "WindowView"))
+        return false;
+    renderer_ = GLRenderer::create(GLTarget{drawableW, drawableH, framebuffer_.id(),
+                                            framebuffer_.colorTexture(), [this] { makeCurrent(); }});
     return renderer_ != nullptr;
 }
 
@@ -137,7 +142,8 @@ Vec2 WindowView::windowToFrame(int x, int y) const {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (w <= 0 || h <= 0) return {static_cast<float>(x), static_cast<float>(y)};
+    if (w <= 0 || h <= 0)
+        return {static_cast<float>(x), static_cast<float>(y)};
     return {static_cast<float>(x) * frame_.width / static_cast<float>(w),
             static_cast<float>(y) * frame_.height / static_cast<float>(h)};
 }
@@ -150,7 +156,8 @@ int WindowView::freeFingerId() const {
 
 // A touch in progress when the window loses focus never sees its end: it is cancelled instead.
 void WindowView::cancelTouches(const TouchFeed& feed) {
-    if (mouseDown_) feed(TouchPhase::Cancelled, 0, mouseAt_);
+    if (mouseDown_)
+        feed(TouchPhase::Cancelled, 0, mouseAt_);
     mouseDown_ = false;
     for (const Finger& f : fingers_) feed(TouchPhase::Cancelled, f.id, f.at);
     fingers_.clear();
@@ -163,9 +170,12 @@ void WindowView::handle(const SDL_Event& event, const TouchFeed& feed) {
             closed_ = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.windowID != ours) break;
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelTouches(feed);
+            if (event.window.windowID != ours)
+                break;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                closed_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                cancelTouches(feed);
             break;
         // Mouse events that SDL synthesises from fingers are skipped: the finger events carry those touches.
         case SDL_MOUSEBUTTONDOWN:
@@ -178,12 +188,14 @@ void WindowView::handle(const SDL_Event& event, const TouchFeed& feed) {
             feed(TouchPhase::Began, 0, mouseAt_);
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID || event.motion.windowID != ours || !mouseDown_) break;
+            if (event.motion.which == SDL_TOUCH_MOUSEID || event.motion.windowID != ours || !mouseDown_)
+                break;
             mouseAt_ = windowToFrame(event.motion.x, event.motion.y);
             feed(TouchPhase::Moved, 0, mouseAt_);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_) {
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_) {
                 break;
             }
             mouseDown_ = false;
@@ -200,11 +212,13 @@ void WindowView::handle(const SDL_Event& event, const TouchFeed& feed) {
         case SDL_FINGERUP: {
             auto it = std::find_if(fingers_.begin(), fingers_.end(),
                                    [&](const Finger& f) { return f.finger == event.tfinger.fingerId; });
-            if (it == fingers_.end()) break;
+            if (it == fingers_.end())
+                break;
             it->at = fingerToFrame(event.tfinger.x, event.tfinger.y);
             const bool up = event.type == SDL_FINGERUP;
             feed(up ? TouchPhase::Ended : TouchPhase::Moved, it->id, it->at);
-            if (up) fingers_.erase(it);
+            if (up)
+                fingers_.erase(it);
             break;
         }
         default:
@@ -225,9 +239,11 @@ bool WindowView::pollEvents(const TouchFeed& feed) {
 std::unique_ptr<View> createWindowView(const ViewDesc& desc) {
     int width = 0;
     int height = 0;
-    if (!acceptFrameSize(desc.frame, "WindowView", width, height)) return nullptr;
+    if (!acceptFrameSize(desc.frame, "WindowView", width, height))
+        return nullptr;
     auto view = std::make_unique<WindowView>(Size(static_cast<float>(width), static_cast<float>(height)));
-    if (!view->open(desc, width, height)) return nullptr;
+    if (!view->open(desc, width, height))
+        return nullptr;
     return view;
 }
 
