@@ -4,8 +4,10 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "circle/attachments.h"
@@ -44,6 +46,22 @@ std::string current_thread_id() {
     std::ostringstream out;
     out << std::this_thread::get_id();
     return out.str();
+}
+
+// Stores the scene point of a canvas position that was given; one that maps out of float range is ignored
+// with a log line.
+void map_position(const std::optional<std::pair<float, float>>& at, doc::Extent canvas, doc::Extent visible,
+                  const char* key, stage::Vec2& out) {
+    if (!at) {
+        return;
+    }
+    const doc::Point p = doc::to_scene({at->first, at->second}, canvas, visible);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        stage::log("import_ptree: %s (%f, %f) lies beyond the scene; ignored", key, d(at->first),
+                   d(at->second));
+        return;
+    }
+    out = stage::Vec2(p.x, p.y);
 }
 
 // Delivers one text change to the circle's text updater, with its log lines.
@@ -136,16 +154,8 @@ Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const st
         stage::log("import_ptree: canvas %f x %f cannot place a circle; its positions stay at (0, 0)",
                    d(canvas.width), d(canvas.height));
     } else {
-        if (born_at) {
-            const doc::Point p =
-                doc::to_scene({born_at->first, born_at->second}, canvas_extent, visible_extent);
-            born_position = stage::Vec2(p.x, p.y);
-        }
-        if (seat_at) {
-            const doc::Point p =
-                doc::to_scene({seat_at->first, seat_at->second}, canvas_extent, visible_extent);
-            seat_position = stage::Vec2(p.x, p.y);
-        }
+        map_position(born_at, canvas_extent, visible_extent, "position.born", born_position);
+        map_position(seat_at, canvas_extent, visible_extent, "position.seat", seat_position);
     }
 
     if (auto text = doc::get_string(record, "config.with.id")) {

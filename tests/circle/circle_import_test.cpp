@@ -221,6 +221,16 @@ TEST(CircleImport, SeatAndBornPositionsMapOntoTheVisibleArea) {
     EXPECT_EQ(circle->born_position, stage::Vec2(375.f, 0.f));
 }
 
+TEST(CircleImport, SeatBeyondTheSceneIsIgnoredWithALogLine) {
+    CircleWorld world;
+    stage::RefPtr<Circle> circle = imported(
+        R"({"position": {"seat": {"x": 1e10, "y": 5}, "born": {"x": 1, "y": 1}}})", {1e-30f, 1334.f});
+    EXPECT_EQ(circle->seat_position, stage::Vec2(0, 0));
+    EXPECT_TRUE(world.logs.contains(
+        "import_ptree: position.seat (10000000000.000000, 5.000000) lies beyond the scene; ignored"));
+    EXPECT_FLOAT_EQ(circle->born_position.y, 1333.f) << "the born position still maps";
+}
+
 TEST(CircleImport, UnusableCanvasLeavesPositionsWithALogLine) {
     CircleWorld world;
     const stage::Size canvases[] = {{0.f, 1334.f}, {750.f, -1.f}, {750.f, std::nanf("")}};
