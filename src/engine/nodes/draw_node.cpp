@@ -80,7 +80,9 @@ void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, un
         float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
         return Vec2(center.x + radius * std::cos(a) * scaleX, center.y + radius * std::sin(a) * scaleY);
     };
-    for (unsigned int i = 0; i < segments; ++i) addTriangle(center, corner(i), corner(i + 1), color);
+    // The last triangle closes on corner 0 itself: angle + 2π would round to a slightly different point and
+    // leave a pixel-wide seam in the disc.
+    for (unsigned int i = 0; i < segments; ++i) addTriangle(center, corner(i), corner((i + 1) % segments), color);
 }
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
@@ -109,7 +111,8 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
                     center.y + radius * s * scaleY + ny * offset);
     };
     for (unsigned int i = 0; i < segments; ++i) {
-        addQuad(band(i, -half), band(i + 1, -half), band(i + 1, half), band(i, half), color);
+        unsigned int next = (i + 1) % segments;  // close exactly on the first corner
+        addQuad(band(i, -half), band(next, -half), band(next, half), band(i, half), color);
     }
     if (drawLineToCenter) {
         float a = angle;
