@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "circle/capsule.h"
 #include "circle_world.h"
@@ -251,6 +253,47 @@ TEST_F(CircleTexts, OneCirclePerFrame) {
     for (size_t frame = 1; frame <= 3; ++frame) {
         world.frames(1);
         EXPECT_EQ(world.logs.count("subject_text_changed 1 for"), frame);
+    }
+}
+
+// A host thread pushes changes faster than frames pass: each circle receives every one, in order, on the
+// engine thread.
+TEST_F(CircleTexts, ChangesFromAHostThreadArriveWholeAndInOrder) {
+    world.add(kTwoTexts);
+    world.add(R"({"config": {"with": {"id": "second"}}, "attachments": {"text": {"name": "plain"}}})");
+    world.frames(5);
+    world.logs.clear();
+    constexpr int kChanges = 50;
+    std::thread host([this] {
+        for (int i = 0; i < kChanges; ++i) {
+            world.hub->subject_text_changed.get_subscriber().on_next(
+                Local::TextChanged{"plain", "v" + std::to_string(i)});
+        }
+    });
+    for (int frame = 0; frame < 20; ++frame) {
+        world.frames(1);
+    }
+    host.join();
+    // Two circles take turns on the run loop: one value per frame.
+    for (int frame = 0; frame < 1000 && !world.hub->run_loop.empty(); ++frame) {
+        world.frames(1);
+    }
+    std::vector<std::string> sent;
+    for (int i = 0; i < kChanges; ++i) {
+        sent.push_back("v" + std::to_string(i));
+    }
+    const std::string prefix = "subject_text_changed 1 for (key, value) = (\"plain\", \"";
+    for (const std::string circle : {"card", "second"}) {
+        SCOPED_TRACE(circle);
+        const std::string suffix = "\") " + circle;
+        std::vector<std::string> received;
+        for (const std::string& line : world.logs.lines()) {
+            if (line.size() > prefix.size() + suffix.size() && line.compare(0, prefix.size(), prefix) == 0 &&
+                line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                received.push_back(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()));
+            }
+        }
+        EXPECT_EQ(received, sent);
     }
 }
 
