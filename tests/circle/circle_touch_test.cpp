@@ -148,6 +148,54 @@ TEST(CircleTouches, TouchSequences) {
     }
 }
 
+// A quick tap: the pulse starts about 200 ms after the press, and about 200 ms after the release it is
+// stopped, the circle is back at scale 1 within 0.1 s and opens.
+TEST_F(CircleTouch, QuickTapTimeline) {
+    Circle* circle = seat_row(world, {375}, 200, 200)[0];
+    auto opens = world.watch(world.hub->subject_open);
+    world.touch(TouchPhase::Began, kCentre);
+    const uint64_t pressed = world.frame();
+    uint64_t pulse_seen = 0;
+    for (int i = 0; i < 6; ++i) {
+        world.frames(1);
+    }
+    world.touch(TouchPhase::Ended, kCentre);
+    const uint64_t released = world.frame();
+    float smallest_after_open = 2.f;
+    for (int i = 0; i < 40; ++i) {
+        world.frames(1);
+        if (!pulse_seen && circle->getScaleX() < 1.f) {
+            pulse_seen = world.frame();
+        }
+        if (!opens->empty()) {
+            smallest_after_open = std::min(smallest_after_open, circle->getScaleX());
+        }
+    }
+    EXPECT_GE(pulse_seen, pressed + 13);
+    EXPECT_LE(pulse_seen, pressed + 16);
+    ASSERT_EQ(opens->size(), 1u);
+    EXPECT_GE(opens->front().frame, released + 18);
+    EXPECT_LE(opens->front().frame, released + 24);
+    EXPECT_FLOAT_EQ(smallest_after_open, 1.f) << "the pulse was stopped";
+}
+
+// Presses on two circles within 200 ms: only the last one pulses.
+TEST_F(CircleTouch, OnlyTheLastPressPulses) {
+    std::vector<Circle*> row = seat_row(world, {150, 600}, 100, 100);
+    world.touch(TouchPhase::Began, {150, 667});
+    world.touch(TouchPhase::Ended, {375, 1000});
+    world.frames(6);
+    world.touch(TouchPhase::Began, {600, 667});
+    world.touch(TouchPhase::Ended, {375, 1000});
+    float smallest_first = 1.f;
+    for (int i = 0; i < 60; ++i) {
+        world.frames(1);
+        smallest_first = std::min(smallest_first, row[0]->getScaleX());
+    }
+    EXPECT_EQ(smallest_first, 1.f) << "the first press was superseded";
+    EXPECT_LT(row[1]->getScaleX(), 0.95f);
+}
+
 TEST_F(CircleTouch, LogLinesOfTheHandlers) {
     seat_row(world, {375}, 200, 100);
     world.logs.clear();
