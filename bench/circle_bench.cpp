@@ -4,6 +4,8 @@
 // replacing the global operator new (goal: none in the update of a steady frame).
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
+
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -22,26 +24,7 @@
 #include "stage/scene.h"
 #include "stage/scheduler.h"
 
-namespace {
-
-size_t allocations = 0;  // engine thread only, like everything measured here
-
-}  // namespace
-
-// Not inlined, so that the compiler does not pair free() with the new-expressions it sees.
-__attribute__((noinline)) void* operator new(size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using bench::allocations;
 
 namespace {
 

@@ -3,6 +3,8 @@
 // per frame are counted by replacing the global operator new (goal: none in a steady frame).
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
+
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -14,25 +16,7 @@
 #include "stage/engine.h"
 #include "stage/scene.h"
 
-namespace {
-
-size_t allocations = 0;  // engine thread only, like everything measured here
-
-}  // namespace
-
-// Not inlined, so that the compiler does not pair free() with the new-expressions it sees.
-__attribute__((noinline)) void* operator new(size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using bench::allocations;
 
 namespace {
 

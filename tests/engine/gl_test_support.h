@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "stage/log.h"
 #include "stage/renderer.h"
 #include "stage/view.h"
@@ -19,41 +20,8 @@
 
 namespace stage::gltest {
 
-// Collects log lines while alive; the previous sink comes back afterwards.
-class LogCapture {
-  public:
-    LogCapture() {
-        previous_ = setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { setLogSink(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    // The first line containing `part`, or "" when there is none.
-    std::string find(const std::string& part) const {
-        for (const std::string& line : lines()) {
-            if (line.find(part) != std::string::npos)
-                return line;
-        }
-        return "";
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.clear();
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    LogSink previous_;
-};
+// The capturing log sink of the engine tests.
+using LogCapture = stage::testing::LogCapture;
 
 inline std::unique_ptr<View> makeHeadlessView(int width, int height) {
     ViewDesc desc;

@@ -50,6 +50,14 @@ class LogCapture {
         }));
     }
     bool contains(const std::string& text) const { return count(text) > 0; }
+    // The first line containing the text, or "" when there is none.
+    std::string find(const std::string& text) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& line : lines_) {
+            if (line.find(text) != std::string::npos) return line;
+        }
+        return "";
+    }
     void clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.clear();
