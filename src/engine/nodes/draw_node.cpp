@@ -80,9 +80,15 @@ void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, un
         float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
         return Vec2(center.x + radius * std::cos(a) * scaleX, center.y + radius * std::sin(a) * scaleY);
     };
-    // The last triangle closes on corner 0 itself: angle + 2π would round to a slightly different point and
-    // leave a pixel-wide seam in the disc.
-    for (unsigned int i = 0; i < segments; ++i) addTriangle(center, corner(i), corner((i + 1) % segments), color);
+    // Each corner is computed once and shared by its two triangles; the last triangle closes on corner 0
+    // itself (angle + 2π would round to a slightly different point and leave a pixel-wide seam).
+    const Vec2 first = corner(0);
+    Vec2 previous = first;
+    for (unsigned int i = 1; i <= segments; ++i) {
+        const Vec2 next = i == segments ? first : corner(i);
+        addTriangle(center, previous, next, color);
+        previous = next;
+    }
 }
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
