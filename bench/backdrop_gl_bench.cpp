@@ -55,8 +55,8 @@ void BM_ClearFrameSameView(benchmark::State& state) {
     }
     stage::Director& director = home.engine.director();
     stage::Renderer& renderer = *director.getRenderer();
-    stage::Rect visible(director.getVisibleOrigin().x, director.getVisibleOrigin().y, director.getVisibleSize().width,
-                        director.getVisibleSize().height);
+    stage::Rect visible(director.getVisibleOrigin().x, director.getVisibleOrigin().y,
+                        director.getVisibleSize().width, director.getVisibleSize().height);
     for (auto _ : state) {
         renderer.beginFrame(visible, stage::Color4F(1, 1, 1, 1));
         renderer.endFrame();

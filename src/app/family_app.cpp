@@ -78,6 +78,10 @@ bool FamilyApp::applicationDidFinishLaunching() {
     return true;
 }
 
-void FamilyApp::applicationDidEnterBackground() { stage::Director::getInstance()->stopAnimation(); }
+void FamilyApp::applicationDidEnterBackground() {
+    stage::Director::getInstance()->stopAnimation();
+}
 
-void FamilyApp::applicationWillEnterForeground() { stage::Director::getInstance()->startAnimation(); }
+void FamilyApp::applicationWillEnterForeground() {
+    stage::Director::getInstance()->startAnimation();
+}

@@ -9,7 +9,7 @@
 #include "stage/application.h"
 
 class FamilyApp : public stage::Application {
-public:
+  public:
     FamilyApp();
     ~FamilyApp() override;
 

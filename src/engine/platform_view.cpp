@@ -11,7 +11,9 @@ PlatformViewFactory& factory() {
 
 }  // namespace
 
-void setPlatformViewFactory(PlatformViewFactory f) { factory() = std::move(f); }
+void setPlatformViewFactory(PlatformViewFactory f) {
+    factory() = std::move(f);
+}
 
 View* createPlatformView(const std::string& name) {
     if (!factory()) {
@@ -19,7 +21,8 @@ View* createPlatformView(const std::string& name) {
         return nullptr;
     }
     View* view = factory()(name);
-    if (!view) log("createPlatformView(\"%s\"): the platform could not make a view", name.c_str());
+    if (!view)
+        log("createPlatformView(\"%s\"): the platform could not make a view", name.c_str());
     return view;
 }
 

@@ -23,8 +23,9 @@ constexpr float kTurnSeconds = 60.f;
 std::function<void()> makeAddBackdrop(stage::Node* layer, stage::Size window) {
     return [layer, window]() {
         // Created already facing the tween's first value, so the first frame does not flash the default.
-        auto* gradient = stage::GradientLayer::create(stage::Color4B{230, 0, 18, 76}, stage::Color4B{252, 233, 239, 76},
-                                                      stage::Vec2(std::cos(-kPi), std::sin(-kPi)));
+        auto* gradient =
+            stage::GradientLayer::create(stage::Color4B{230, 0, 18, 76}, stage::Color4B{252, 233, 239, 76},
+                                         stage::Vec2(std::cos(-kPi), std::sin(-kPi)));
         auto* turn = stage::ActionFloat::create(kTurnSeconds, -kPi, kPi, [gradient](float a) {
             gradient->setVector(stage::Vec2(std::cos(a), std::sin(a)));
         });
@@ -63,12 +64,13 @@ stage::Scene* FamilyScene::createScene() {
     return scene;
 }
 
-// Members go in reverse order of declaration: frame_pump, then hub_keeper, then the colour layer. The hub dies
-// with the last of its holders, on this (the engine) thread.
+// Members go in reverse order of declaration: frame_pump, then hub_keeper, then the colour layer. The hub
+// dies with the last of its holders, on this (the engine) thread.
 FamilyScene::~FamilyScene() = default;
 
 bool FamilyScene::init() {
-    if (!initWithColor(stage::Color4B{255, 255, 255, 255})) return false;
+    if (!initWithColor(stage::Color4B{255, 255, 255, 255}))
+        return false;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     stage::Size window = stage::Director::getInstance()->getWinSize();
@@ -93,5 +95,6 @@ bool FamilyScene::init() {
 
 void FamilyScene::update(float dt) {
     stage::ColorLayer::update(dt);
-    if (frame_pump) frame_pump(dt);
+    if (frame_pump)
+        frame_pump(dt);
 }

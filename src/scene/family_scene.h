@@ -10,7 +10,7 @@
 #include "stage/scene.h"
 
 class FamilyScene : public stage::ColorLayer {
-public:
+  public:
     // A new, autoreleased scene "FamilyScene" holding one new FamilyScene layer.
     static stage::Scene* createScene();
 

@@ -14,12 +14,12 @@
 namespace family {
 
 // A circle as carried by the hub's circle subjects. It keeps the node's memory valid while a value is pending
-// (a debounced reaction, the front-circle record), so no reaction can reach a destroyed circle; reactions check
-// that the circle is still in the scene before they act. Engine thread only.
+// (a debounced reaction, the front-circle record), so no reaction can reach a destroyed circle; reactions
+// check that the circle is still in the scene before they act. Engine thread only.
 using NodePtr = stage::RefPtr<stage::Node>;
 
 class Local {
-public:
+  public:
     // One text change for the circles: which text (`key`) and its new value.
     struct TextChanged {
         std::string key;

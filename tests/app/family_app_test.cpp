@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(FrameSizes, ContentScale,
                                            ScaleCase{{1080, 1025}, 1536, 2048},  // just above 1024
                                            ScaleCase{{768, 1024}, 768, 1024},    // 1024 / 1334
                                            ScaleCase{{600, 481}, 768, 1024},
-                                           ScaleCase{{320, 480}, 320, 480}));    // 480 / 1334
+                                           ScaleCase{{320, 480}, 320, 480}));  // 480 / 1334
 
 TEST(FamilyApp, LaunchFixesGeometryFrameRateAndLookup) {
     LaunchedApp app({1080, 1920});

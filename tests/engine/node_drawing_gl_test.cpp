@@ -1,5 +1,5 @@
-// Nodes as drawn, headless under EGL: a sprite clipped by a disc stencil shows nothing outside the disc, and a
-// rich-text label renders Chinese text.
+// Nodes as drawn, headless under EGL: a sprite clipped by a disc stencil shows nothing outside the disc, and
+// a rich-text label renders Chinese text.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct Rgb {
 };
 
 class NodeDrawingGl : public ::testing::Test {
-protected:
+  protected:
     // Runs one frame of a scene that makeContent fills (on an opaque white ground), headless, and reads it.
     void render(std::function<void(stage::Scene*)> makeContent) {
         app.makeScene = [makeContent] {
@@ -78,8 +78,11 @@ TEST_F(NodeDrawingGl, ClippedSpriteShowsNothingOutsideItsDisc) {
         float x, y;
         bool inside;
     };
-    const Sample samples[] = {{375, 667, true},  {375 + 90, 667, true},  {375, 667 - 90, true},
-                              {375 + 110, 667, false}, {375 + 80, 667 + 80, false},  // corner of the square
+    const Sample samples[] = {{375, 667, true},
+                              {375 + 90, 667, true},
+                              {375, 667 - 90, true},
+                              {375 + 110, 667, false},
+                              {375 + 80, 667 + 80, false},  // corner of the square
                               {375 - 190, 667 - 190, false}};
     for (const Sample& s : samples) {
         Rgb p = at(s.x, s.y);
@@ -110,7 +113,8 @@ TEST_F(NodeDrawingGl, LabelRendersChineseText) {
     for (int x = 0; x < static_cast<int>(size.width); ++x) {
         bool ink = false;
         for (int y = 0; y < static_cast<int>(size.height) && !ink; ++y) {
-            Rgb p = at(375 - size.width / 2 + static_cast<float>(x), 1000 - size.height / 2 + static_cast<float>(y));
+            Rgb p = at(375 - size.width / 2 + static_cast<float>(x),
+                       1000 - size.height / 2 + static_cast<float>(y));
             ink = p.r + p.g + p.b < 3 * 100;
         }
         inkColumns += ink;

@@ -1,5 +1,5 @@
-// The backdrop as drawn, headless under EGL: the gradient's two colours at about 30 % over the white ground at
-// its two ends, and the logo at the centre.
+// The backdrop as drawn, headless under EGL: the gradient's two colours at about 30 % over the white ground
+// at its two ends, and the logo at the centre.
 #include <gtest/gtest.h>
 
 #include <cstdint>

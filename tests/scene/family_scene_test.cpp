@@ -20,10 +20,12 @@ TEST(FamilyScene, CreateSceneLogsItsFourLinesInOrder) {
     ASSERT_TRUE(app.launched);
     std::vector<std::string> lines;
     for (const auto& l : log.lines())
-        if (l.rfind("FamilyScene::createScene", 0) == 0) lines.push_back(l);
+        if (l.rfind("FamilyScene::createScene", 0) == 0)
+            lines.push_back(l);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "FamilyScene::createScene 1");
-    EXPECT_EQ(lines[1].rfind("FamilyScene::createScene 2, scene->name = FamilyScene, scene=0x", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("FamilyScene::createScene 2, scene->name = FamilyScene, scene=0x", 0), 0u)
+        << lines[1];
     EXPECT_EQ(lines[2], "FamilyScene::createScene 3, layer->name = FamilyScene");
     EXPECT_EQ(lines[3], "FamilyScene::createScene 4");
 }

@@ -35,7 +35,8 @@ struct LaunchedApp {
     // The home scene's layer (the running scene's only child), or null.
     FamilyScene* layer() const {
         stage::Scene* scene = engine.director().getRunningScene();
-        if (!scene || scene->getChildren().empty()) return nullptr;
+        if (!scene || scene->getChildren().empty())
+            return nullptr;
         return dynamic_cast<FamilyScene*>(scene->getChildren().front());
     }
 

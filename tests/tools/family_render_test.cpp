@@ -39,7 +39,7 @@ TEST(RenderScript, ParsesEveryEventKindInTimeOrder) {
     EXPECT_EQ(events[0].text, "docs/home.json");
     EXPECT_EQ(events[1].kind, EventKind::Down);  // the tap: down at 1 s ...
     EXPECT_DOUBLE_EQ(events[1].time, 1.0);
-    EXPECT_EQ(events[2].kind, EventKind::Up);    // ... and up 0.1 s later
+    EXPECT_EQ(events[2].kind, EventKind::Up);  // ... and up 0.1 s later
     EXPECT_DOUBLE_EQ(events[2].time, 1.1);
     EXPECT_FLOAT_EQ(events[2].x, 100.f);
     EXPECT_FLOAT_EQ(events[2].y, 200.f);
@@ -81,8 +81,8 @@ TEST(RenderScript, ABadLineIsAnErrorNamingItsLine) {
 }
 
 TEST(RenderOptions, ParsesAndRefuses) {
-    const char* good[] = {"family-render", "--frame", "1080x1920", "--seconds", "2", "--seed", "7",
-                          "--snapshot", "0,1.5", "--dump-tree", "1", "--stats"};
+    const char* good[] = {"family-render", "--frame", "1080x1920",   "--seconds", "2",      "--seed", "7",
+                          "--snapshot",    "0,1.5",   "--dump-tree", "1",         "--stats"};
     auto o = render_tool::parseOptions(static_cast<int>(std::size(good)), const_cast<char**>(good));
     EXPECT_EQ(o.frameWidth, 1080);
     EXPECT_EQ(o.frameHeight, 1920);
@@ -92,12 +92,18 @@ TEST(RenderOptions, ParsesAndRefuses) {
     EXPECT_EQ(o.snapshots, (std::vector<double>{0.0, 1.5}));
     EXPECT_TRUE(o.stats);
 
-    const std::vector<std::vector<const char*>> bad = {
-        {"x", "--frame", "0x10"}, {"x", "--frame", "10"}, {"x", "--frame", "100000x10"}, {"x", "--seconds", "-1"},
-        {"x", "--snapshot", "1,a"}, {"x", "--seed", "1.5"}, {"x", "--nope"}, {"x", "--out"}};
+    const std::vector<std::vector<const char*>> bad = {{"x", "--frame", "0x10"},
+                                                       {"x", "--frame", "10"},
+                                                       {"x", "--frame", "100000x10"},
+                                                       {"x", "--seconds", "-1"},
+                                                       {"x", "--snapshot", "1,a"},
+                                                       {"x", "--seed", "1.5"},
+                                                       {"x", "--nope"},
+                                                       {"x", "--out"}};
     for (const auto& args : bad) {
-        EXPECT_THROW(render_tool::parseOptions(static_cast<int>(args.size()), const_cast<char**>(args.data())),
-                     std::runtime_error)
+        EXPECT_THROW(
+            render_tool::parseOptions(static_cast<int>(args.size()), const_cast<char**>(args.data())),
+            std::runtime_error)
             << args[1];
     }
 }
@@ -115,7 +121,8 @@ TEST(RenderSession, WritesSnapshotsTreeDumpsAndContactSheet) {
     }
     std::string cmd = std::string(FAMILY_RENDER) + " --res " + FAMILY_SOURCE_DIR + " --seconds 1 --seed 1" +
                       " --snapshot 0,1 --dump-tree 1 --script " + (out / "session.txt").string() + " --out " +
-                      out.string() + " --log " + (out / "engine.log").string() + " > " + (out / "summary.txt").string();
+                      out.string() + " --log " + (out / "engine.log").string() + " > " +
+                      (out / "summary.txt").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     for (const char* f : {"frame-0.png", "frame-1.png", "touched.png", "contact-sheet.png", "tree-1.json",
                           "tree-touched.json", "engine.log"})

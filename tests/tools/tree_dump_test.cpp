@@ -1,5 +1,5 @@
-// The tree dump of a circle: its identity, seat and touch state, and its text drawing (the capsule's draw nodes
-// and the label's text) in its subtree.
+// The tree dump of a circle: its identity, seat and touch state, and its text drawing (the capsule's draw
+// nodes and the label's text) in its subtree.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,11 +24,11 @@ TEST(TreeDump, ShowsACircleAndItsTextDrawing) {
     world.seconds(1);
 
     const std::string json = render_tool::dumpTreeJson(*stage::Director::getInstance(), 1.0);
-    for (const char* part : {"\"kind\":\"family::Circle\"", "\"id\":\"Orvane\"",
-                             "\"url\":\"https://example.invalid/o\"", "\"touch_enabled\":true",
-                             "\"seat_position\":[375,667]", "\"kind\":\"ClippingNode\"", "\"stencil\":{",
-                             "\"kind\":\"solid_circle\"", "\"kind\":\"circle\"", "\"kind\":\"rect\"",
-                             "\"kind\":\"solid_rect\"", "\"text\":\"你好\"", "\"tag\":100", "\"font_size\":32"})
+    for (const char* part :
+         {"\"kind\":\"family::Circle\"", "\"id\":\"Orvane\"", "\"url\":\"https://example.invalid/o\"",
+          "\"touch_enabled\":true", "\"seat_position\":[375,667]", "\"kind\":\"ClippingNode\"",
+          "\"stencil\":{", "\"kind\":\"solid_circle\"", "\"kind\":\"circle\"", "\"kind\":\"rect\"",
+          "\"kind\":\"solid_rect\"", "\"text\":\"你好\"", "\"tag\":100", "\"font_size\":32"})
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
 }
 

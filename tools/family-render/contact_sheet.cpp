@@ -37,10 +37,12 @@ void blitScaled(const stage::Image& src, stage::Image& dst, int dx, int dy, int 
 void blitText(const stage::TextBitmap& text, stage::Image& dst, int dx, int dy) {
     for (int y = 0; y < text.height; ++y) {
         int ty = dy + y;
-        if (ty < 0 || ty >= dst.height) continue;
+        if (ty < 0 || ty >= dst.height)
+            continue;
         for (int x = 0; x < text.width; ++x) {
             int tx = dx + x;
-            if (tx < 0 || tx >= dst.width) continue;
+            if (tx < 0 || tx >= dst.width)
+                continue;
             const uint8_t* s = &text.pixels[(static_cast<size_t>(y) * text.width + x) * 4];
             uint8_t* d = &dst.pixels[(static_cast<size_t>(ty) * dst.width + tx) * 4];
             for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(s[c] + d[c] * (255 - s[3]) / 255);
@@ -52,7 +54,8 @@ void blitText(const stage::TextBitmap& text, stage::Image& dst, int dx, int dy) 
 
 stage::Image composeContactSheet(const std::vector<Snapshot>& snapshots, int thumbWidth) {
     stage::Image sheet;
-    if (snapshots.empty()) return sheet;
+    if (snapshots.empty())
+        return sheet;
     const stage::Image& first = snapshots.front().frame;
     int thumbHeight = first.width > 0 ? first.height * thumbWidth / first.width : thumbWidth;
     int columns = std::min<int>(kColumns, static_cast<int>(snapshots.size()));
@@ -73,7 +76,8 @@ stage::Image composeContactSheet(const std::vector<Snapshot>& snapshots, int thu
         int x = kGap + col * (thumbWidth + kGap);
         int y = kGap + row * (thumbHeight + kLabelHeight + kGap);
         const stage::Image& frame = snapshots[i].frame;
-        if (frame.width > 0 && frame.height > 0) blitScaled(frame, sheet, x, y, thumbWidth, thumbHeight);
+        if (frame.width > 0 && frame.height > 0)
+            blitScaled(frame, sheet, x, y, thumbWidth, thumbHeight);
         stage::TextBitmap label = stage::renderText(snapshots[i].label, font);
         blitText(label, sheet, x + (thumbWidth - label.width) / 2, y + thumbHeight + 6);
     }

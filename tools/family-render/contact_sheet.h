@@ -9,8 +9,8 @@
 namespace render_tool {
 
 struct Snapshot {
-    std::string label;  // e.g. "15 s" or a script name
-    stage::Image frame; // RGBA8, rows top to bottom
+    std::string label;   // e.g. "15 s" or a script name
+    stage::Image frame;  // RGBA8, rows top to bottom
 };
 
 // Composes the sheet (up to 4 columns, each frame scaled to `thumbWidth` pixels wide) on a light grey

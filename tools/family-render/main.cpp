@@ -1,5 +1,5 @@
-// family-render: launches the home screen headless (or in a window) through the engine's host API, acts as the
-// host, plays a session script, and writes snapshots, node-tree dumps, a contact sheet and a summary.
+// family-render: launches the home screen headless (or in a window) through the engine's host API, acts as
+// the host, plays a session script, and writes snapshots, node-tree dumps, a contact sheet and a summary.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,12 +39,13 @@ using render_tool::ScriptEvent;
 
 // The host side of the session: takes the application's calls to the host activity, logs and counts them.
 class RecordingHost : public stage::InProcessHost {
-public:
+  public:
     void callStaticVoid(const std::string& classPath, const std::string& method, const std::string& signature,
                         const std::vector<stage::HostValue>& args) override {
         std::string text;
         for (const auto& a : args) {
-            if (!text.empty()) text += ", ";
+            if (!text.empty())
+                text += ", ";
             std::visit(
                 [&text](const auto& v) {
                     using T = std::decay_t<decltype(v)>;
@@ -72,7 +73,8 @@ std::string timeName(double t) {
 }
 
 double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0.0;
+    if (v.empty())
+        return 0.0;
     std::sort(v.begin(), v.end());
     size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
     return v[std::min(i, v.size() - 1)];
@@ -97,7 +99,8 @@ struct Session {
         }
         if (!options.outDir.empty()) {
             std::string error;
-            if (!stage::writePng(outPath(file), s.frame.width, s.frame.height, s.frame.pixels.data(), &error)) {
+            if (!stage::writePng(outPath(file), s.frame.width, s.frame.height, s.frame.pixels.data(),
+                                 &error)) {
                 std::cerr << "family-render: " << error << "\n";
                 ++failures;
             }
@@ -106,7 +109,8 @@ struct Session {
     }
 
     void dumpTree(const std::string& file, double time) {
-        if (options.outDir.empty()) return;
+        if (options.outDir.empty())
+            return;
         std::ofstream out(outPath(file));
         out << render_tool::dumpTreeJson(engine.director(), time);
         if (!out) {
@@ -146,8 +150,10 @@ struct Session {
             case EventKind::Text:
             case EventKind::Back:
                 // The host notifications are not wired into the application yet.
-                stage::log("family-render: line %d: %s accepted, not delivered (host notifications are not built yet)",
-                           e.line, render_tool::eventKindName(e.kind));
+                stage::log(
+                    "family-render: line %d: %s accepted, not delivered (host notifications are not built "
+                    "yet)",
+                    e.line, render_tool::eventKindName(e.kind));
                 break;
         }
     }
@@ -155,12 +161,14 @@ struct Session {
 
 int run(const Options& options) {
     std::vector<ScriptEvent> events;
-    if (!options.script.empty()) events = render_tool::loadScript(options.script);
+    if (!options.script.empty())
+        events = render_tool::loadScript(options.script);
 
     std::ofstream logFile;
     if (!options.logFile.empty()) {
         logFile.open(options.logFile, std::ios::trunc);
-        if (!logFile) throw std::runtime_error("cannot write the log file " + options.logFile);
+        if (!logFile)
+            throw std::runtime_error("cannot write the log file " + options.logFile);
         stage::setLogSink([&logFile](const std::string& line) { logFile << line << '\n'; });
     }
 
@@ -176,9 +184,12 @@ int run(const Options& options) {
     stage::Engine engine(desc);
 
     stage_android_app_init(nullptr);
-    if (!engine.launch(*g_family_app)) throw std::runtime_error("the application did not launch (see the log)");
-    if (options.stats) engine.director().setDisplayStats(true);
-    if (options.seed) std::srand(*options.seed);
+    if (!engine.launch(*g_family_app))
+        throw std::runtime_error("the application did not launch (see the log)");
+    if (options.stats)
+        engine.director().setDisplayStats(true);
+    if (options.seed)
+        std::srand(*options.seed);
 
     Session session{options, engine, {}, {}, 0};
     const double interval = engine.director().getAnimationInterval();
@@ -192,12 +203,16 @@ int run(const Options& options) {
     auto wallStart = std::chrono::steady_clock::now();
     for (long k = 0; k <= frames; ++k) {
         const double t = static_cast<double>(k) * interval;
-        while (nextEvent < events.size() && events[nextEvent].time <= t + eps) session.apply(events[nextEvent++]);
-        if (options.window && !engine.pollEvents()) break;
-        if (!engine.isRunning()) break;
+        while (nextEvent < events.size() && events[nextEvent].time <= t + eps)
+            session.apply(events[nextEvent++]);
+        if (options.window && !engine.pollEvents())
+            break;
+        if (!engine.isRunning())
+            break;
         uint64_t before = engine.frameCount();
         engine.step(1);
-        if (engine.frameCount() != before) session.drawCalls.push_back(engine.director().getRenderer()->stats().drawCalls);
+        if (engine.frameCount() != before)
+            session.drawCalls.push_back(engine.director().getRenderer()->stats().drawCalls);
         while (nextSnapshot < snapshotTimes.size() && snapshotTimes[nextSnapshot] <= t + eps) {
             double st = snapshotTimes[nextSnapshot++];
             session.snapshot("frame-" + timeName(st) + ".png", timeName(st) + " s");
@@ -206,13 +221,15 @@ int run(const Options& options) {
             double dt = dumpTimes[nextDump++];
             session.dumpTree("tree-" + timeName(dt) + ".json", dt);
         }
-        if (options.window) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(t + interval));
+        if (options.window)
+            std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(t + interval));
     }
 
     if (!options.outDir.empty() && !session.snapshots.empty()) {
         stage::Image sheet = render_tool::composeContactSheet(session.snapshots);
         std::string error;
-        if (!stage::writePng(session.outPath("contact-sheet.png"), sheet.width, sheet.height, sheet.pixels.data(), &error)) {
+        if (!stage::writePng(session.outPath("contact-sheet.png"), sheet.width, sheet.height,
+                             sheet.pixels.data(), &error)) {
             std::cerr << "family-render: " << error << "\n";
             ++session.failures;
         }
@@ -230,15 +247,19 @@ int run(const Options& options) {
         drawMean += d;
         drawMax = std::max(drawMax, d);
     }
-    if (!session.drawCalls.empty()) drawMean /= static_cast<double>(session.drawCalls.size());
+    if (!session.drawCalls.empty())
+        drawMean /= static_cast<double>(session.drawCalls.size());
     std::printf("family-render summary\n");
-    std::printf("  frames: %llu (%.2f s of session time)\n", static_cast<unsigned long long>(engine.frameCount()),
-                options.seconds);
-    std::printf("  frame CPU time, update: median %.3f ms, p99 %.3f ms\n", percentile(update, 0.5), percentile(update, 0.99));
-    std::printf("  frame CPU time, render: median %.3f ms, p99 %.3f ms\n", percentile(render, 0.5), percentile(render, 0.99));
+    std::printf("  frames: %llu (%.2f s of session time)\n",
+                static_cast<unsigned long long>(engine.frameCount()), options.seconds);
+    std::printf("  frame CPU time, update: median %.3f ms, p99 %.3f ms\n", percentile(update, 0.5),
+                percentile(update, 0.99));
+    std::printf("  frame CPU time, render: median %.3f ms, p99 %.3f ms\n", percentile(render, 0.5),
+                percentile(render, 0.99));
     std::printf("  draw calls per frame: mean %.1f, max %d\n", drawMean, drawMax);
     std::printf("  host calls:");
-    if (host.counts.empty()) std::printf(" none");
+    if (host.counts.empty())
+        std::printf(" none");
     for (const auto& [method, n] : host.counts) std::printf(" %s x%d", method.c_str(), n);
     std::printf("\n");
     if (!options.outDir.empty())
@@ -259,7 +280,8 @@ int main(int argc, char** argv) {
             std::fputs(render_tool::usage(), stdout);
             return 0;
         }
-        if (!options.outDir.empty()) std::filesystem::create_directories(options.outDir);
+        if (!options.outDir.empty())
+            std::filesystem::create_directories(options.outDir);
         return run(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "family-render: %s\n", e.what());

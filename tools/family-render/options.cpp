@@ -22,7 +22,8 @@ std::vector<double> times(const std::string& option, const std::string& text) {
     std::istringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) out.push_back(number(option, item));
-    if (out.empty()) throw std::runtime_error(option + ": expected T1,T2,...");
+    if (out.empty())
+        throw std::runtime_error(option + ": expected T1,T2,...");
     return out;
 }
 
@@ -48,13 +49,15 @@ Options parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(a + ": missing value");
+            if (i + 1 >= argc)
+                throw std::runtime_error(a + ": missing value");
             return argv[++i];
         };
         if (a == "--frame") {
             std::string v = value();
             size_t x = v.find('x');
-            if (x == std::string::npos) throw std::runtime_error("--frame: expected WxH, got \"" + v + "\"");
+            if (x == std::string::npos)
+                throw std::runtime_error("--frame: expected WxH, got \"" + v + "\"");
             double w = number(a, v.substr(0, x)), h = number(a, v.substr(x + 1));
             if (w < 1 || h < 1 || w > 8192 || h > 8192 || w != std::floor(w) || h != std::floor(h))
                 throw std::runtime_error("--frame: width and height must be whole numbers from 1 to 8192");
@@ -64,10 +67,12 @@ Options parseOptions(int argc, char** argv) {
             o.resourceRoot = value();
         } else if (a == "--seconds") {
             o.seconds = number(a, value());
-            if (o.seconds > 24 * 3600) throw std::runtime_error("--seconds: at most one day");
+            if (o.seconds > 24 * 3600)
+                throw std::runtime_error("--seconds: at most one day");
         } else if (a == "--seed") {
             double s = number(a, value());
-            if (s != std::floor(s) || s > 4294967295.0) throw std::runtime_error("--seed: expected a whole number");
+            if (s != std::floor(s) || s > 4294967295.0)
+                throw std::runtime_error("--seed: expected a whole number");
             o.seed = static_cast<unsigned>(s);
         } else if (a == "--script") {
             o.script = value();

@@ -12,14 +12,14 @@ struct Options {
     int frameHeight = 1334;
     std::string resourceRoot = ".";  // folder that holds res/ (the search paths are relative to it)
     double seconds = 10.0;
-    std::optional<unsigned> seed;    // reseeds rand() after launch
-    std::string script;              // script file
-    std::vector<double> snapshots;   // seconds
-    std::vector<double> dumpTrees;   // seconds
-    std::string outDir;              // where PNGs, tree dumps and the contact sheet go
-    std::string logFile;             // engine log (default: stderr)
-    bool stats = false;              // statistics overlay on
-    bool window = false;             // draw into a desktop window instead of headless
+    std::optional<unsigned> seed;   // reseeds rand() after launch
+    std::string script;             // script file
+    std::vector<double> snapshots;  // seconds
+    std::vector<double> dumpTrees;  // seconds
+    std::string outDir;             // where PNGs, tree dumps and the contact sheet go
+    std::string logFile;            // engine log (default: stderr)
+    bool stats = false;             // statistics overlay on
+    bool window = false;            // draw into a desktop window instead of headless
     bool help = false;
 };
 

@@ -18,7 +18,8 @@ bool parseNumber(const std::string& word, double& out) {
     std::istringstream in(word);
     in.imbue(std::locale::classic());
     double v = 0.0;
-    if (!(in >> v) || !in.eof() || !std::isfinite(v)) return false;
+    if (!(in >> v) || !in.eof() || !std::isfinite(v))
+        return false;
     out = v;
     return true;
 }
@@ -28,11 +29,16 @@ struct Verb {
     EventKind kind;
 };
 constexpr Verb kVerbs[] = {
-    {"down", EventKind::Down},         {"move", EventKind::Move},
-    {"up", EventKind::Up},             {"cancel", EventKind::Cancel},
-    {"document", EventKind::Document}, {"text", EventKind::Text},
-    {"back", EventKind::Back},         {"background", EventKind::Background},
-    {"foreground", EventKind::Foreground}, {"snapshot", EventKind::Snapshot},
+    {"down", EventKind::Down},
+    {"move", EventKind::Move},
+    {"up", EventKind::Up},
+    {"cancel", EventKind::Cancel},
+    {"document", EventKind::Document},
+    {"text", EventKind::Text},
+    {"back", EventKind::Back},
+    {"background", EventKind::Background},
+    {"foreground", EventKind::Foreground},
+    {"snapshot", EventKind::Snapshot},
     {"dump-tree", EventKind::DumpTree},
 };
 
@@ -51,7 +57,8 @@ std::string nextWord(std::string& rest) {
 
 std::string trimmed(const std::string& s) {
     size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
@@ -59,7 +66,8 @@ std::string trimmed(const std::string& s) {
 void parsePoint(std::string& rest, int line, ScriptEvent& e) {
     double x = 0, y = 0;
     std::string wx = nextWord(rest), wy = nextWord(rest);
-    if (!parseNumber(wx, x) || !parseNumber(wy, y)) fail(line, "expected two numbers X Y");
+    if (!parseNumber(wx, x) || !parseNumber(wy, y))
+        fail(line, "expected two numbers X Y");
     e.x = static_cast<float>(x);
     e.y = static_cast<float>(y);
 }
@@ -68,7 +76,8 @@ void parsePoint(std::string& rest, int line, ScriptEvent& e) {
 
 const char* eventKindName(EventKind kind) {
     for (const Verb& v : kVerbs)
-        if (v.kind == kind) return v.word;
+        if (v.kind == kind)
+            return v.word;
     return "?";
 }
 
@@ -80,12 +89,14 @@ std::vector<ScriptEvent> parseScript(const std::string& text) {
     while (std::getline(in, raw)) {
         ++line;
         std::string rest = trimmed(raw);
-        if (rest.empty() || rest[0] == '#') continue;
+        if (rest.empty() || rest[0] == '#')
+            continue;
 
         ScriptEvent e;
         e.line = line;
         std::string timeWord = nextWord(rest);
-        if (!parseNumber(timeWord, e.time) || e.time < 0) fail(line, "expected a time in seconds, got \"" + timeWord + "\"");
+        if (!parseNumber(timeWord, e.time) || e.time < 0)
+            fail(line, "expected a time in seconds, got \"" + timeWord + "\"");
         std::string verb = nextWord(rest);
         if (verb == "tap") {
             parsePoint(rest, line, e);
@@ -96,7 +107,8 @@ std::vector<ScriptEvent> parseScript(const std::string& text) {
         } else {
             auto it = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                    [&](const Verb& v) { return verb == v.word; });
-            if (it == std::end(kVerbs)) fail(line, "unknown event \"" + verb + "\"");
+            if (it == std::end(kVerbs))
+                fail(line, "unknown event \"" + verb + "\"");
             e.kind = it->kind;
             switch (e.kind) {
                 case EventKind::Down:
@@ -108,20 +120,23 @@ std::vector<ScriptEvent> parseScript(const std::string& text) {
                 case EventKind::Document:
                     e.scene = nextWord(rest);
                     e.text = trimmed(rest);
-                    if (e.scene.empty() || e.text.empty()) fail(line, "expected: document SCENE FILE");
+                    if (e.scene.empty() || e.text.empty())
+                        fail(line, "expected: document SCENE FILE");
                     rest.clear();
                     break;
                 case EventKind::Text:
                     e.scene = nextWord(rest);
                     e.name = nextWord(rest);
-                    if (e.scene.empty() || e.name.empty()) fail(line, "expected: text SCENE NAME TEXT");
+                    if (e.scene.empty() || e.name.empty())
+                        fail(line, "expected: text SCENE NAME TEXT");
                     e.text = trimmed(rest);
                     rest.clear();
                     break;
                 case EventKind::Snapshot:
                 case EventKind::DumpTree:
                     e.name = nextWord(rest);
-                    if (e.name.empty() || e.name.find('/') != std::string::npos || e.name.find("..") != std::string::npos)
+                    if (e.name.empty() || e.name.find('/') != std::string::npos ||
+                        e.name.find("..") != std::string::npos)
                         fail(line, "expected a plain NAME (no '/' or '..')");
                     break;
                 case EventKind::Back:
@@ -130,7 +145,8 @@ std::vector<ScriptEvent> parseScript(const std::string& text) {
                     break;
             }
         }
-        if (!trimmed(rest).empty()) fail(line, "unexpected \"" + trimmed(rest) + "\" at the end");
+        if (!trimmed(rest).empty())
+            fail(line, "unexpected \"" + trimmed(rest) + "\" at the end");
         events.push_back(e);
     }
     std::stable_sort(events.begin(), events.end(),
@@ -140,7 +156,8 @@ std::vector<ScriptEvent> parseScript(const std::string& text) {
 
 std::vector<ScriptEvent> loadScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read script " + path);
+    if (!in)
+        throw std::runtime_error("cannot read script " + path);
     std::ostringstream all;
     all << in.rdbuf();
     return parseScript(all.str());

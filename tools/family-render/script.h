@@ -10,7 +10,19 @@
 
 namespace render_tool {
 
-enum class EventKind { Down, Move, Up, Cancel, Document, Text, Back, Background, Foreground, Snapshot, DumpTree };
+enum class EventKind {
+    Down,
+    Move,
+    Up,
+    Cancel,
+    Document,
+    Text,
+    Back,
+    Background,
+    Foreground,
+    Snapshot,
+    DumpTree
+};
 
 struct ScriptEvent {
     double time = 0.0;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
+#include <type_traits>
 
 #include "circle/circle.h"
 #include "scene/family_scene.h"
@@ -18,24 +20,28 @@
 namespace render_tool {
 namespace {
 
-// A small JSON writer: objects and arrays with commas handled, strings escaped.
+// A small JSON writer: objects and arrays with the commas handled, strings escaped, non-finite numbers as
+// null.
 class Json {
-public:
-    std::string str() const { return out_.str(); }
+  public:
+    std::string text() const { return out_.str(); }
 
-    void beginObject() { value(); out_ << '{'; first_ = true; }
-    void endObject() { out_ << '}'; first_ = false; }
-    void beginArray() { value(); out_ << '['; first_ = true; }
-    void endArray() { out_ << ']'; first_ = false; }
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
     void key(const char* k) {
-        if (!first_) out_ << ',';
+        separate();
         string(k);
         out_ << ':';
         first_ = true;  // the value that follows takes no comma
     }
-    void str(const std::string& s) { value(); string(s); }
-    void num(double v) {
-        value();
+    void value(const std::string& s) {
+        separate();
+        string(s);
+    }
+    void value(double v) {
+        separate();
         if (!std::isfinite(v)) {
             out_ << "null";
             return;
@@ -44,166 +50,186 @@ public:
         std::snprintf(buf, sizeof buf, "%.6g", v);
         out_ << buf;
     }
-    void boolean(bool b) { value(); out_ << (b ? "true" : "false"); }
-    void point(const char* k, stage::Vec2 p) {
-        key(k);
-        beginArray(); num(p.x); num(p.y); endArray();
-    }
-    void size(const char* k, stage::Size s) {
-        key(k);
-        beginArray(); num(s.width); num(s.height); endArray();
-    }
-    void color(const char* k, int r, int g, int b, int a) {
-        key(k);
-        beginArray(); num(r); num(g); num(b); num(a); endArray();
+    void value(bool b) {
+        separate();
+        out_ << (b ? "true" : "false");
     }
 
-private:
-    void value() {
-        if (!first_) out_ << ',';
+    // "key": value, for the three kinds of value.
+    void field(const char* k, const std::string& v) {
+        key(k);
+        value(v);
+    }
+    template <typename Number,
+              std::enable_if_t<std::is_arithmetic_v<Number> && !std::is_same_v<Number, bool>, int> = 0>
+    void field(const char* k, Number v) {
+        key(k);
+        value(static_cast<double>(v));
+    }
+    void field(const char* k, bool v) {
+        key(k);
+        value(v);
+    }
+    // "key": [n1, n2, ...]
+    void numbers(const char* k, std::initializer_list<double> vs) {
+        key(k);
+        beginArray();
+        for (double v : vs) value(v);
+        endArray();
+    }
+    void point(const char* k, stage::Vec2 p) { numbers(k, {p.x, p.y}); }
+    void size(const char* k, stage::Size s) { numbers(k, {s.width, s.height}); }
+    void color(const char* k, const stage::Color4B& c) {
+        numbers(k, {1.0 * c.r, 1.0 * c.g, 1.0 * c.b, 1.0 * c.a});
+    }
+    void color(const char* k, const stage::Color4F& c) { numbers(k, {c.r, c.g, c.b, c.a}); }
+
+  private:
+    void open(char c) {
+        separate();
+        out_ << c;
+        first_ = true;
+    }
+    void close(char c) {
+        out_ << c;
+        first_ = false;
+    }
+    void separate() {
+        if (!first_)
+            out_ << ',';
         first_ = false;
     }
     void string(const std::string& s) {
         out_ << '"';
         for (unsigned char c : s) {
-            switch (c) {
-                case '"': out_ << "\\\""; break;
-                case '\\': out_ << "\\\\"; break;
-                case '\n': out_ << "\\n"; break;
-                case '\t': out_ << "\\t"; break;
-                case '\r': out_ << "\\r"; break;
-                default:
-                    if (c < 0x20) {
-                        char buf[8];
-                        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                        out_ << buf;
-                    } else {
-                        out_ << c;
-                    }
+            if (c == '"' || c == '\\') {
+                out_ << '\\' << c;
+            } else if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out_ << buf;
+            } else {
+                out_ << c;
             }
         }
         out_ << '"';
     }
+
     std::ostringstream out_;
     bool first_ = true;
 };
 
 const char* kindOf(stage::Node* node) {
-    if (dynamic_cast<stage::TransitionScene*>(node)) return "TransitionScene";
-    if (dynamic_cast<stage::Scene*>(node)) return "Scene";
-    if (dynamic_cast<stage::GradientLayer*>(node)) return "GradientLayer";
-    if (dynamic_cast<stage::ColorLayer*>(node)) return "ColorLayer";
-    if (dynamic_cast<stage::Sprite*>(node)) return "Sprite";
-    if (dynamic_cast<stage::RichText*>(node)) return "RichText";
-    if (dynamic_cast<stage::DrawNode*>(node)) return "DrawNode";
-    if (dynamic_cast<stage::ClippingNode*>(node)) return "ClippingNode";
+    if (dynamic_cast<FamilyScene*>(node))
+        return "FamilyScene";
+    if (dynamic_cast<family::Circle*>(node))
+        return "family::Circle";
+    if (dynamic_cast<stage::TransitionScene*>(node))
+        return "TransitionScene";
+    if (dynamic_cast<stage::Scene*>(node))
+        return "Scene";
+    if (dynamic_cast<stage::GradientLayer*>(node))
+        return "GradientLayer";
+    if (dynamic_cast<stage::ColorLayer*>(node))
+        return "ColorLayer";
+    if (dynamic_cast<stage::Sprite*>(node))
+        return "Sprite";
+    if (dynamic_cast<stage::RichText*>(node))
+        return "RichText";
+    if (dynamic_cast<stage::DrawNode*>(node))
+        return "DrawNode";
+    if (dynamic_cast<stage::ClippingNode*>(node))
+        return "ClippingNode";
     return "Node";
 }
 
 void dumpNode(Json& j, stage::Node* node);
 
-const char* familyKindOf(stage::Node* node) {
-    if (dynamic_cast<FamilyScene*>(node)) return "FamilyScene";
-    if (dynamic_cast<family::Circle*>(node)) return "family::Circle";
-    return nullptr;
-}
-
-// A circle's identity, state and seat; its text drawing is in its subtree (capsule draw nodes and the label).
-void dumpFamilyParticulars(Json& j, stage::Node* node) {
-    auto* c = dynamic_cast<family::Circle*>(node);
-    if (!c) return;
-    j.key("id"); j.str(c->id);
-    j.key("url"); j.str(c->url);
-    j.key("touch_enabled"); j.boolean(c->touch_enabled);
-    j.point("seat_position", c->seat_position);
-    j.point("born_position", c->born_position);
-    j.key("idle_enabled"); j.boolean(c->idle_enabled);
-    j.key("stencil_enabled"); j.boolean(c->stencil_enabled);
-    j.key("button_file"); j.str(c->button_file);
-    j.key("shadow_file"); j.str(c->shadow_file);
-    j.key("background_color");
-    j.beginArray(); j.num(c->background_color.r); j.num(c->background_color.g); j.num(c->background_color.b);
-    j.num(c->background_color.a); j.endArray();
-}
-
+// What is particular to the node's kind. A circle's text drawing is in its subtree: the capsule's draw nodes
+// and the label.
 void dumpParticulars(Json& j, stage::Node* node) {
     if (auto* g = dynamic_cast<stage::GradientLayer*>(node)) {
-        auto s = g->getStartColor(), e = g->getEndColor();
-        j.color("start_color", s.r, s.g, s.b, s.a);
-        j.color("end_color", e.r, e.g, e.b, e.a);
+        j.color("start_color", g->getStartColor());
+        j.color("end_color", g->getEndColor());
         j.point("vector", g->getVector());
     } else if (auto* c = dynamic_cast<stage::ColorLayer*>(node)) {
-        auto col = c->getColor();
-        j.color("color", col.r, col.g, col.b, c->getOpacity());
+        const stage::Color3B col = c->getColor();
+        j.color("color", stage::Color4B{col.r, col.g, col.b, c->getOpacity()});
     }
     if (auto* s = dynamic_cast<stage::Sprite*>(node)) {
-        j.key("file");
-        j.str(s->getFileName());
-        j.key("flipped_y");
-        j.boolean(s->isFlippedY());
-        if (s->getTexture()) j.size("texture_size", stage::Size(static_cast<float>(s->getTexture()->width()),
-                                                                 static_cast<float>(s->getTexture()->height())));
+        j.field("file", s->getFileName());
+        j.field("flipped_y", s->isFlippedY());
+        if (s->getTexture())
+            j.numbers("texture_size", {1.0 * s->getTexture()->width(), 1.0 * s->getTexture()->height()});
     }
     if (auto* r = dynamic_cast<stage::RichText*>(node)) {
         j.key("elements");
         j.beginArray();
         for (const stage::RichElementText* e : r->getElements()) {
             j.beginObject();
-            j.key("tag"); j.num(e->tag);
-            j.key("text"); j.str(e->text);
-            j.color("color", e->color.r, e->color.g, e->color.b, e->opacity);
-            j.key("font"); j.str(e->fontName);
-            j.key("font_size"); j.num(e->fontSize);
+            j.field("tag", e->tag);
+            j.field("text", e->text);
+            j.color("color", stage::Color4B{e->color.r, e->color.g, e->color.b, e->opacity});
+            j.field("font", e->fontName);
+            j.field("font_size", e->fontSize);
             j.endObject();
         }
         j.endArray();
     }
     if (auto* d = dynamic_cast<stage::DrawNode*>(node)) {
-        j.key("line_width"); j.num(d->getLineWidth());
+        j.field("line_width", d->getLineWidth());
         j.key("primitives");
         j.beginArray();
         for (const auto& p : d->getPrimitives()) {
             j.beginObject();
-            j.key("kind"); j.str(stage::DrawNode::primitiveKindName(p.kind));
+            j.field("kind", std::string(stage::DrawNode::primitiveKindName(p.kind)));
             j.point("a", p.a);
             j.point("b", p.b);
-            j.key("radius"); j.num(p.radius);
-            j.key("segments"); j.num(p.segments);
-            stage::Color4F c = p.color;
-            j.key("color");
-            j.beginArray(); j.num(c.r); j.num(c.g); j.num(c.b); j.num(c.a); j.endArray();
+            j.field("radius", p.radius);
+            j.field("segments", p.segments);
+            j.color("color", p.color);
             j.endObject();
         }
         j.endArray();
     }
     if (auto* c = dynamic_cast<stage::ClippingNode*>(node)) {
-        j.key("alpha_threshold"); j.num(c->getAlphaThreshold());
-        j.key("inverted"); j.boolean(c->isInverted());
+        j.field("alpha_threshold", c->getAlphaThreshold());
+        j.field("inverted", c->isInverted());
         j.key("stencil");
         if (c->getStencil()) {
             dumpNode(j, c->getStencil());
         } else {
-            j.str("none");
+            j.value(std::string("none"));
         }
     }
-    dumpFamilyParticulars(j, node);
+    if (auto* c = dynamic_cast<family::Circle*>(node)) {
+        j.field("id", c->id);
+        j.field("url", c->url);
+        j.field("touch_enabled", c->touch_enabled);
+        j.point("seat_position", c->seat_position);
+        j.point("born_position", c->born_position);
+        j.field("idle_enabled", c->idle_enabled);
+        j.field("stencil_enabled", c->stencil_enabled);
+        j.field("button_file", c->button_file);
+        j.field("shadow_file", c->shadow_file);
+        j.color("background_color", c->background_color);
+    }
 }
 
 void dumpNode(Json& j, stage::Node* node) {
     j.beginObject();
-    j.key("kind"); j.str(familyKindOf(node) ? familyKindOf(node) : kindOf(node));
-    j.key("name"); j.str(node->getName());
-    j.key("tag"); j.num(node->getTag());
+    j.field("kind", std::string(kindOf(node)));
+    j.field("name", node->getName());
+    j.field("tag", node->getTag());
     j.point("position", node->getPosition());
     j.point("anchor", node->getAnchorPoint());
     j.size("content_size", node->getContentSize());
-    j.key("scale");
-    j.beginArray(); j.num(node->getScaleX()); j.num(node->getScaleY()); j.endArray();
-    j.key("z_order"); j.num(node->getLocalZOrder());
-    j.key("visible"); j.boolean(node->isVisible());
-    j.key("opacity"); j.num(node->getOpacity());
-    j.key("running"); j.boolean(node->isRunning());
-    j.key("actions"); j.num(static_cast<double>(node->getNumberOfRunningActions()));
+    j.numbers("scale", {node->getScaleX(), node->getScaleY()});
+    j.field("z_order", node->getLocalZOrder());
+    j.field("visible", node->isVisible());
+    j.field("opacity", node->getOpacity());
+    j.field("running", node->isRunning());
+    j.field("actions", node->getNumberOfRunningActions());
     dumpParticulars(j, node);
     j.key("children");
     j.beginArray();
@@ -217,16 +243,16 @@ void dumpNode(Json& j, stage::Node* node) {
 std::string dumpTreeJson(stage::Director& director, double sessionTime) {
     Json j;
     j.beginObject();
-    j.key("time"); j.num(sessionTime);
-    j.key("frames"); j.num(static_cast<double>(director.getTotalFrames()));
+    j.field("time", sessionTime);
+    j.field("frames", director.getTotalFrames());
     j.key("scene_stack");
     j.beginArray();
     for (size_t i = 0; i < director.getSceneStackSize(); ++i) {
         stage::Scene* s = director.getSceneAt(i);
         j.beginObject();
-        j.key("name"); j.str(s->getName());
-        j.key("kind"); j.str(kindOf(s));
-        j.key("running"); j.boolean(s == director.getRunningScene());
+        j.field("name", s->getName());
+        j.field("kind", std::string(kindOf(s)));
+        j.field("running", s == director.getRunningScene());
         j.endObject();
     }
     j.endArray();
@@ -234,10 +260,10 @@ std::string dumpTreeJson(stage::Director& director, double sessionTime) {
     if (director.getRunningScene()) {
         dumpNode(j, director.getRunningScene());
     } else {
-        j.str("none");
+        j.value(std::string("none"));
     }
     j.endObject();
-    return j.str() + "\n";
+    return j.text() + "\n";
 }
 
 }  // namespace render_tool

@@ -1,5 +1,5 @@
-// A program built against the installed package: launches the home screen on the null view and checks that the
-// home scene runs.
+// A program built against the installed package: launches the home screen on the null view and checks that
+// the home scene runs.
 #include <cstdio>
 
 #include "app/family_app.h"
