@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine_fixture.h"
 #include "family_fixture.h"
 #include "stage/application.h"
 #include "stage/files.h"
@@ -53,6 +54,16 @@ TEST(FamilyApp, LaunchFixesGeometryFrameRateAndLookup) {
     EXPECT_EQ(attrs.stencilBits, 8);
     app.engine.step(1);
     EXPECT_NE(app.layer(), nullptr) << "the home scene runs from the first frame";
+}
+
+TEST(FamilyApp, InitialisationHookLogsUnderMainAndMakesTheApplication) {
+    stage::testing::LogCapture log;
+    ASSERT_EQ(g_family_app, nullptr);
+    stage_android_app_init(nullptr);
+    EXPECT_NE(g_family_app, nullptr);
+    EXPECT_EQ(stage::Application::getInstance(), g_family_app.get());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"D/main: stage_android_app_init"}));
+    g_family_app.reset();
 }
 
 TEST(FamilyApp, BackgroundStopsFramesAndForegroundResumesTheSameScene) {
