@@ -56,13 +56,7 @@ bool GLRenderer::init() {
 
     // Solid triangles sample this, so they batch with textured ones of the same state.
     const uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &whiteTexture_);
-    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    whiteTexture_ = makeTexture2D(1, 1, white, GL_NEAREST);
 
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
@@ -103,15 +97,8 @@ RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* 
         transparent.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
         pixels = transparent.data();
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    GLuint name = makeTexture2D(width, height, pixels, GL_LINEAR);
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         log("GLRenderer: texture of %dx%d could not be made (GL error 0x%x)", width, height, error);

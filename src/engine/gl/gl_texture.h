@@ -12,6 +12,11 @@ namespace stage {
 
 class GLRenderer;
 
+// Makes an RGBA8 2D texture of width × height from pixels (rows in GL order; null: contents undefined),
+// clamped to its edges, with the given filter (GL_NEAREST or GL_LINEAR); it stays bound. Returns its name;
+// errors are left for the caller's glGetError.
+GLuint makeTexture2D(int width, int height, const void* pixels, GLint filter);
+
 // Shared by a renderer and its textures; renderer is null once the renderer is destroyed.
 struct GLContextLink {
     GLRenderer* renderer = nullptr;
