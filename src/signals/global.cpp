@@ -1,0 +1,3 @@
+#include "signals/global.h"
+
+Global g_global;
