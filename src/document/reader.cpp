@@ -9,11 +9,18 @@
 namespace family::document {
 namespace {
 
-// Refuses text nested deeper than max_nesting before the recursive reader sees it. Brackets inside strings do
-// not count. Invalid text is left for the reader to report: as long as the reader accepts the text, it agrees
-// with this scan on where strings begin and end.
-void check_nesting(const std::string& json)
-{
+// Refuses text past the limits before the recursive reader sees it. Brackets and commas inside strings do not
+// count; values are counted as the root plus one per comma and per container opened, an upper bound of the
+// members and elements there are. Invalid text is left for the reader to report: as long as the reader
+// accepts the text, it agrees with this scan on where strings begin and end.
+void check_limits(const std::string& json) {
+    if (json.size() > max_bytes) {
+        throw boost::property_tree::json_parser_error("document larger than " + std::to_string(max_bytes) +
+                                                          " bytes (" + std::to_string(json.size()) +
+                                                          " bytes)",
+                                                      "", 0);
+    }
+    std::size_t values = 1;
     std::size_t depth = 0;
     std::size_t line = 1;
     bool in_string = false;
@@ -29,8 +36,12 @@ void check_nesting(const std::string& json)
             }
         } else if (c == '"') {
             in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > max_nesting) {
+        } else if (c == ',' || c == '{' || c == '[') {
+            if (++values > max_values) {
+                throw boost::property_tree::json_parser_error(
+                    "more than " + std::to_string(max_values) + " values", "", line);
+            }
+            if (c != ',' && ++depth > max_nesting) {
                 throw boost::property_tree::json_parser_error(
                     "nesting deeper than " + std::to_string(max_nesting) + " levels", "", line);
             }
@@ -42,9 +53,8 @@ void check_nesting(const std::string& json)
 
 }  // namespace
 
-boost::property_tree::ptree parse(const std::string& json)
-{
-    check_nesting(json);
+boost::property_tree::ptree parse(const std::string& json) {
+    check_limits(json);
     std::istringstream in(json);
     boost::property_tree::ptree tree;
     boost::property_tree::read_json(in, tree);

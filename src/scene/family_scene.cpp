@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "scene/document_loading.h"
 #include "signals/local.h"
 #include "stage/actions.h"
 #include "stage/director.h"
@@ -90,6 +91,8 @@ bool FamilyScene::init() {
 
     auto add_backdrop = makeAddBackdrop(this, window);
     add_backdrop();
+
+    family::subscribe_document_road(this, hub, add_backdrop);
     return true;
 }
 

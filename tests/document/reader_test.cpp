@@ -164,4 +164,49 @@ TEST(Reader, ParsesLargeDocuments)
     EXPECT_EQ(get_string(circles.back(), "config.with.id"), "19999");
 }
 
+// Text of exactly `bytes` bytes holding an array of `values - 1` zeros (the array itself is the root value).
+std::string zeros_array(std::size_t values, std::size_t bytes = 0)
+{
+    std::string json = "[";
+    for (std::size_t i = 1; i < values; ++i) {
+        json += i > 1 ? ",0" : "0";
+    }
+    json += "]";
+    if (json.size() < bytes) {
+        json += std::string(bytes - json.size(), ' ');
+    }
+    return json;
+}
+
+TEST(Reader, RefusesDocumentsPastTheSizeLimits)
+{
+    using family::document::max_bytes;
+    using family::document::max_values;
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* refusal;  // null: accepted
+    };
+    const Case cases[] = {
+        {"bytes at the limit", zeros_array(2, max_bytes), nullptr},
+        {"bytes one past the limit", zeros_array(2, max_bytes + 1), "document larger than 2097152 bytes"},
+        {"values at the limit", zeros_array(max_values), nullptr},
+        {"values one past the limit", zeros_array(max_values + 1), "more than 200000 values"},
+        {"commas inside strings are no values", "[\"" + std::string(max_values + 1, ',') + "\"]", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(parse(c.json));
+            continue;
+        }
+        try {
+            parse(c.json);
+            ADD_FAILURE() << "accepted";
+        } catch (const json_parser_error& error) {
+            EXPECT_NE(error.message().find(c.refusal), std::string::npos) << error.message();
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,297 @@
+// The road of a document through the real home scene: host notification, global hub, bridge, run loop,
+// document handler, circles. Each test starts with a neutral latest record in the global hub (it lives for
+// the process), launches the real FamilyApp on the null view and drives frames on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/notifications.h"
+#include "circle/circle.h"
+#include "document/reader.h"
+#include "engine_fixture.h"
+#include "family_fixture.h"
+#include "recording_host.h"
+#include "signals/global.h"
+#include "stage/layers.h"
+#include "stage/sprite.h"
+
+namespace {
+
+using family::testing::LaunchedApp;
+
+// One circle record: a 100-unit disc seated at (x, y) on a 750 x 1334 canvas, not floating.
+std::string circle(const std::string& id, int x, int y, const std::string& extra = "") {
+    return "{\"size\": {\"width\": 100, \"height\": 100}, \"position\": {\"born\": {\"x\": " +
+           std::to_string(x) + ", \"y\": " + std::to_string(y) + "}, \"seat\": {\"x\": " + std::to_string(x) +
+           ", \"y\": " + std::to_string(y) + "}}, \"config\": {\"with\": {\"id\": \"" + id +
+           "\", \"url\": \"https://example.org/" + id + "\", \"idle\": false}}" + extra + "}";
+}
+
+// A document of these circle records (each a member named "circle").
+std::string document(const std::vector<std::string>& circles,
+                     const std::string& canvas = "{\"size\": {\"width\": 750, \"height\": 1334}}") {
+    std::string members;
+    for (const std::string& c : circles) members += ", \"circle\": " + c;
+    return "{\"canvas\": " + canvas + ", \"circles\": {" + (members.empty() ? "" : members.substr(2)) + "}}";
+}
+
+class DocumentLoading : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Whatever an earlier test left as the latest records must not reach this test's home scene.
+        g_global.subject_scene_json_changed.get_subscriber().on_next({"", ""});
+        g_global.subject_scene_text_changed.get_subscriber().on_next({"", "", ""});
+    }
+
+    void launch() {
+        app = std::make_unique<LaunchedApp>(stage::Size(750, 1334));
+        ASSERT_TRUE(app->launched);
+        app->engine.step(2);  // the first pumped item is the hub's initial empty document
+        host.clear();
+    }
+
+    // Sends a document for the home scene and runs the frames that carry it to the engine thread.
+    void send(const std::string& json, const std::string& scene = "FamilyScene") {
+        notify_stage_sceneJSONChanged(scene, json);
+        app->engine.step(2);
+    }
+
+    // The circles of the home layer, in drawing order of arrival.
+    std::vector<family::Circle*> circles() const {
+        std::vector<family::Circle*> out;
+        for (stage::Node* child : app->layer()->getChildren()) {
+            if (auto* c = dynamic_cast<family::Circle*>(child))
+                out.push_back(c);
+        }
+        return out;
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> out;
+        for (family::Circle* c : circles()) out.push_back(c->id);
+        return out;
+    }
+
+    stage::testing::LogCapture logs;
+    family::testing::RecordingHost host;
+    std::unique_ptr<LaunchedApp> app;
+};
+
+const std::vector<std::string> kInteractionOffAndOn = {"disableUserInteract()", "enableUserInteract()"};
+
+TEST_F(DocumentLoading, BuildsEveryCircleMemberInOrderOverANewBackdrop) {
+    launch();
+    EXPECT_TRUE(logs.contains("subject_scene_json_string_changed的subscribe执行线程ID: "));
+    EXPECT_TRUE(logs.contains(", json.empty() = 1")) << "the hub's initial empty text reaches the handler";
+
+    const std::string json =
+        "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}, \"circles\": {"
+        "\"circle\": " +
+        circle("a", 200, 300) +
+        ", \"note\": {\"size\": 3}, "
+        "\"circle\": " +
+        circle("b", 500, 900) + "}}";
+    send(json);
+
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"})) << "the note is not a circle";
+    const auto& children = app->layer()->getChildren();
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_NE(dynamic_cast<stage::GradientLayer*>(children[0]), nullptr);
+    EXPECT_NE(dynamic_cast<stage::Sprite*>(children[1]), nullptr);
+    EXPECT_EQ(host.texts(), kInteractionOffAndOn);
+    EXPECT_TRUE(logs.contains(", json.empty() = 0"));
+    EXPECT_TRUE(logs.contains("获取首页动效的JSON配置文件: " + json));
+    EXPECT_TRUE(logs.contains("获取首页动效的JSON配置文件: 成功的创建了首页动效"));
+
+    app->engine.advance(3.1);  // random delay (< 1 s) and the 2 s flight
+    const auto placed = circles();
+    EXPECT_EQ(placed[0]->getPosition(), stage::Vec2(200, 1334 - 300));
+    EXPECT_EQ(placed[1]->getPosition(), stage::Vec2(500, 1334 - 900));
+    EXPECT_TRUE(placed[1]->isVisible());
+}
+
+TEST_F(DocumentLoading, RecordsForOtherScenesChangeNothing) {
+    launch();
+    for (const std::string scene : {"FocusScene", "", "familyscene", "FamilyScene "}) {
+        send(document({circle("x", 100, 100)}), scene);
+        EXPECT_TRUE(circles().empty()) << "scene \"" << scene << "\"";
+    }
+    EXPECT_TRUE(host.texts().empty());
+}
+
+TEST_F(DocumentLoading, OnlyTheLatestRecordPushedBeforeTheSceneExistsIsLoaded) {
+    notify_stage_sceneJSONChanged("FamilyScene", document({circle("first", 100, 100)}));
+    notify_stage_sceneJSONChanged("FamilyScene", document({circle("second", 100, 100)}));
+    launch();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"second"}));
+    EXPECT_EQ(logs.count("成功的创建了首页动效"), 1u);
+}
+
+TEST_F(DocumentLoading, AForeignLatestRecordHidesAnEarlierHomeDocument) {
+    notify_stage_sceneJSONChanged("FamilyScene", document({circle("home", 100, 100)}));
+    notify_stage_sceneJSONChanged("FocusScene", document({circle("focus", 100, 100)}));
+    launch();
+    app->engine.step(3);
+    EXPECT_TRUE(circles().empty());
+}
+
+TEST_F(DocumentLoading, AnEmptyTextLeavesTheCircles) {
+    launch();
+    send(document({circle("a", 100, 100), circle("b", 300, 300)}));
+    const auto before = circles();
+    host.clear();
+    logs.clear();
+    send("");
+    EXPECT_EQ(circles(), before);
+    EXPECT_TRUE(logs.contains(", json.empty() = 1"));
+    EXPECT_TRUE(host.texts().empty()) << "nothing is rebuilt";
+}
+
+TEST_F(DocumentLoading, AReloadReplacesCirclesAndBackdropAndRestartsTheTurn) {
+    launch();
+    send(document({circle("a", 100, 100)}));
+    app->engine.advance(10);
+    auto* old_gradient = dynamic_cast<stage::GradientLayer*>(app->layer()->getChildren()[0]);
+    ASSERT_NE(old_gradient, nullptr);
+    EXPECT_LT(old_gradient->getVector().y, -0.5f) << "turned a sixth of a turn from (-1, 0) in 10 s";
+
+    send(document({circle("b", 200, 200), circle("c", 300, 300)}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b", "c"}));
+    auto* gradient = dynamic_cast<stage::GradientLayer*>(app->layer()->getChildren()[0]);
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_NE(gradient, old_gradient);
+    EXPECT_NEAR(gradient->getVector().x, -1.f, 1e-3f);
+    EXPECT_NEAR(gradient->getVector().y, 0.f, 2e-2f);
+}
+
+TEST_F(DocumentLoading, AColourThatIsNotAPlainIntegerStopsTheLoadAtItsCircle) {
+    launch();
+    const std::string bad =
+        ", \"background\": {\"color\": {\"r\": \"255.0\", \"g\": 0, \"b\": 0, \"a\": 255}}";
+    send(document(
+        {circle("a", 100, 100), circle("b", 300, 300), circle("c", 500, 500, bad), circle("d", 600, 600)}));
+
+    const auto built = circles();
+    ASSERT_EQ(built.size(), 3u) << "the failing circle is added, the ones after it are not visited";
+    EXPECT_EQ(built[2]->id, "UnknownID") << "nothing after the colour is read";
+    EXPECT_EQ(built[2]->getChildrenCount(), 0u) << "never born";
+    EXPECT_EQ(built[1]->getChildrenCount(), 1u);
+    const std::string line = logs.find("1360, ");
+    EXPECT_EQ(line.rfind("1360, bad lexical cast", 0), 0u) << line;
+    EXPECT_FALSE(logs.contains("成功的创建了首页动效"));
+    EXPECT_EQ(host.texts(), kInteractionOffAndOn);
+
+    app->engine.advance(3.1);
+    EXPECT_TRUE(built[0]->isVisible());
+    EXPECT_TRUE(built[1]->isVisible());
+}
+
+struct Refused {
+    const char* what;
+    std::string json;
+    const char* reason;  // part of the refusal line
+};
+
+class RefusedDocuments : public DocumentLoading, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedDocuments, AreLoggedWithInteractionBackAndLaterDocumentsStillLoad) {
+    launch();
+    send(document({circle("old", 100, 100)}));
+    host.clear();
+
+    send(GetParam().json);
+    const std::string line = logs.find("subject_scene_json_string_changed: the document is refused: ");
+    EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
+    EXPECT_TRUE(circles().empty()) << "the old circles are gone, the new backdrop stays alone";
+    EXPECT_EQ(app->layer()->getChildrenCount(), 2u);
+    EXPECT_EQ(host.texts(), kInteractionOffAndOn);
+
+    send(document({circle("next", 100, 100)}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"next"}));
+}
+
+// A JSON list of n zeros, without brackets.
+std::string zeros(size_t n) {
+    std::string out = "0";
+    for (size_t i = 1; i < n; ++i) out += ",0";
+    return out;
+}
+
+std::string canvas_of(const std::string& size) {
+    return document({circle("c", 100, 100)}, "{\"size\": " + size + "}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedDocuments,
+    ::testing::Values(
+        Refused{"not_json", "{\"canvas\": ", "expected value"},
+        Refused{"garbage_after_data", document({}) + " x", "garbage after data"},
+        Refused{"no_circles", "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}}",
+                "the document has no \"circles\""},
+        Refused{"no_canvas", "{\"circles\": {}}", "width missing, height missing"},
+        Refused{"width_missing", canvas_of("{\"height\": 1334}"), "width missing"},
+        Refused{"width_not_a_number", canvas_of("{\"width\": \"wide\", \"height\": 1334}"), "width missing"},
+        Refused{"height_zero", canvas_of("{\"width\": 750, \"height\": 0}"), "height 0"},
+        Refused{"width_negative", canvas_of("{\"width\": -750, \"height\": 1334}"), "width -750"},
+        Refused{"too_many_bytes", document({}) + std::string(family::document::max_bytes, ' '),
+                "document larger than 2097152 bytes"},
+        Refused{"too_many_values",
+                "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}, \"circles\": {}, \"x\": [" +
+                    zeros(family::document::max_values) + "]}",
+                "more than 200000 values"}),
+    stage::testing::NameFromWhat());
+
+TEST_F(DocumentLoading, TextChangesPushedFasterThanFramesReachEveryCircleInOrder) {
+    launch();
+    const std::string text = ", \"attachments\": {\"text\": {\"name\": \"k\"}}";
+    send(document({circle("a", 100, 100, text), circle("b", 300, 300, text)}));
+    logs.clear();
+    for (int i = 1; i <= 12; ++i) notify_stage_setTextChanged("FamilyScene", "k", "v" + std::to_string(i));
+    app->engine.step(30);
+
+    for (const std::string id : {"a", "b"}) {
+        std::vector<std::string> seen;
+        for (const std::string& line : logs.lines()) {
+            const std::string head = "subject_text_changed 1 for (key, value) = (\"k\", \"";
+            if (line.rfind(head, 0) == 0 && line.size() > id.size() &&
+                line.compare(line.size() - id.size() - 1, std::string::npos, " " + id) == 0) {
+                seen.push_back(line.substr(head.size(), line.find('"', head.size()) - head.size()));
+            }
+        }
+        std::vector<std::string> expected;
+        for (int i = 1; i <= 12; ++i) expected.push_back("v" + std::to_string(i));
+        EXPECT_EQ(seen, expected) << "circle " << id;
+    }
+}
+
+TEST_F(DocumentLoading, TextChangesForOtherOrNoScenesAreIgnored) {
+    launch();
+    send(document({circle("a", 100, 100, ", \"attachments\": {\"text\": {\"name\": \"k\"}}")}));
+    logs.clear();
+    notify_stage_setTextChanged("", "k", "nobody");
+    notify_stage_setTextChanged("FocusScene", "k", "nobody");
+    app->engine.step(5);
+    EXPECT_FALSE(logs.contains("subject_text_changed 1")) << "no circle receives them";
+}
+
+TEST_F(DocumentLoading, PictureNamesStayInsideTheSearchPaths) {
+    launch();
+    const std::string pictures =
+        ", \"button\": {\"file\": \"../../../../etc/passwd\"}, \"shadow\": {\"file\": \"/etc/hostname\"}, "
+        "\"attachments\": {\"image\": {\"file\": \"family/../../../src/app/family_app.cpp\", \"orgin\": "
+        "{\"x\": 0, \"y\": 0}, \"size\": {\"width\": 10, \"height\": 10}}}";
+    send(document({circle("a", 100, 100, pictures)}));
+
+    EXPECT_TRUE(logs.contains("FileUtils: refused \"../../../../etc/passwd\""));
+    EXPECT_TRUE(logs.contains("FileUtils: refused \"/etc/hostname\""));
+    EXPECT_TRUE(logs.contains("FileUtils: refused \"family/../../../src/app/family_app.cpp\""));
+    const auto built = circles();
+    ASSERT_EQ(built.size(), 1u);
+    std::vector<stage::Node*> nodes = {built[0]};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(dynamic_cast<stage::Sprite*>(nodes[i]), nullptr) << "no picture outside the search paths";
+        for (stage::Node* child : nodes[i]->getChildren()) nodes.push_back(child);
+    }
+}
+
+}  // namespace
