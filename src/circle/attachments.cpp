@@ -96,9 +96,11 @@ void add_images(const ptree& attachments, stage::Node* content, const stage::Siz
         sprite->setFlippedY(true);
         sprite->setPosition((image->ox + image->iw * 0.5f) * (n.width / design.width),
                             (image->oy + image->ih * 0.5f) * (n.height / design.height));
-        const auto tw = static_cast<float>(sprite->getTexture()->width());
-        const auto th = static_cast<float>(sprite->getTexture()->height());
-        sprite->setScale(n.width / tw * image->iw / design.width, n.height / th * image->ih / design.height);
+        // Covers iw × ih design units (scaled by node size over design size); the content size is the
+        // picture's size in design units, not its pixel size.
+        const stage::Size picture = sprite->getContentSize();
+        sprite->setScale(n.width / picture.width * image->iw / design.width,
+                         n.height / picture.height * image->ih / design.height);
         content->addChild(sprite);
     }
 }

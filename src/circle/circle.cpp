@@ -212,8 +212,10 @@ void Circle::born(std::shared_ptr<family::Local> hub, const stage::Size& /*canva
                 return;
             }
             button->setFlippedY(true);
-            button->setScale(wf / static_cast<float>(button->getTexture()->width()),
-                             hf / static_cast<float>(button->getTexture()->height()));
+            // Stretched to w × h design units: the content size is the picture's size in design units (its
+            // pixel size over the content scale factor).
+            const stage::Size picture = button->getContentSize();
+            button->setScale(wf / picture.width, hf / picture.height);
             button->setPosition(0.f, 0.f);
             content->addChild(button);
         });
