@@ -8,6 +8,7 @@
 #include <string>
 
 #include "circle_world.h"
+#include "content_tiers.h"
 #include "picture_folder.h"
 #include "stage/clipping_node.h"
 #include "stage/draw_node.h"
@@ -17,6 +18,9 @@ namespace family {
 namespace {
 
 using testing::CircleWorld;
+using testing::ContentTier;
+using testing::kContentTiers;
+using testing::kLargeTier;
 using testing::PictureFolder;
 
 // The largest distance of a drawn vertex from (0, 0): the radius of a disc drawn around the origin.
@@ -49,14 +53,22 @@ void expect_rect(const stage::Rect& r, float x, float y, float w, float h) {
     EXPECT_NEAR(r.size.height, h, 1e-3);
 }
 
+// A world at the content-scale tier the app picks for its 750 × 1334 frame, unless a test picks another.
 class CircleGeometry : public ::testing::Test {
   protected:
     CircleGeometry() {
         pictures.add("family/button.png", 64, 32, {0, 0, 255, 255});
         pictures.add("family/shadow.png", 50, 50, {0, 0, 0, 128});
         pictures.add("family/icon.png", 30, 10, {0, 255, 0, 255});
+        remake(kLargeTier.factor);
+    }
+
+    // A fresh world (the previous one goes first) whose app sets this content scale factor.
+    void remake(float content_scale_factor) {
+        world.reset();
         CircleWorld::Desc desc;
         desc.search_paths = {pictures.path()};
+        desc.content_scale_factor = content_scale_factor;
         world = std::make_unique<CircleWorld>(desc);
     }
 
@@ -127,8 +139,9 @@ TEST_F(CircleGeometry, ButtonPictureInPlaceOfTheDisc) {
     auto* button = dynamic_cast<stage::Sprite*>(content->getChildren()[0]);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isFlippedY());
-    EXPECT_FLOAT_EQ(button->getScaleX(), 200.f / 64.f);
-    EXPECT_FLOAT_EQ(button->getScaleY(), 120.f / 32.f);
+    // The picture's size in design units is its pixel size over the content scale factor.
+    EXPECT_FLOAT_EQ(button->getScaleX(), 200.f / (64.f / kLargeTier.factor));
+    EXPECT_FLOAT_EQ(button->getScaleY(), 120.f / (32.f / kLargeTier.factor));
     expect_rect(button->getBoundingBox(), -100, -60, 200, 120);
 }
 
@@ -154,8 +167,8 @@ TEST_F(CircleGeometry, AttachmentsAndShadowInPlace) {
     expect_rect(centred->getBoundingBox(), -50, -50, 100, 100);
     expect_rect(corner->getBoundingBox(), 20, 40, 60, 20);
     EXPECT_FALSE(shadow->isFlippedY());
-    EXPECT_FLOAT_EQ(shadow->getScaleX(), 4.f);
-    EXPECT_FLOAT_EQ(shadow->getScaleY(), 4.f);
+    EXPECT_FLOAT_EQ(shadow->getScaleX(), 200.f / (50.f / kLargeTier.factor));
+    EXPECT_FLOAT_EQ(shadow->getScaleY(), 200.f / (50.f / kLargeTier.factor));
     expect_rect(shadow->getBoundingBox(), -100, -100, 200, 200);
     EXPECT_TRUE(circle->text_updater);
 }
@@ -172,6 +185,31 @@ TEST_F(CircleGeometry, AttachmentsScaleByNodeSizeOverDesignSize) {
     EXPECT_NEAR(icon->getPositionX(), 50.f, 1e-4);
     EXPECT_NEAR(icon->getPositionY(), 25.f * ratio, 1e-4);
     expect_rect(icon->getBoundingBox(), 0, 0, 100, 50 * ratio);
+}
+
+// Whatever the content scale factor, the button covers the circle's w × h, each image its iw × ih and the
+// shadow the circle's width, in design units.
+TEST_F(CircleGeometry, PicturesCoverTheirDesignSizesAtEveryContentScale) {
+    for (const ContentTier& tier : kContentTiers) {
+        SCOPED_TRACE(tier.name);
+        remake(tier.factor);
+        Circle* circle =
+            world->add(R"({"size": {"width": 200, "height": 120}, "button": {"file": "family/button.png"},
+            "shadow": {"file": "family/shadow.png"}, "attachments": {
+            "image": {"file": "family/icon.png", "orgin": {"x": -50, "y": -50}, "size": {"width": 100, "height": 100}},
+            "image": {"file": "family/icon.png", "orgin": {"x": 20, "y": 40}, "size": {"width": 60, "height": 20}}}})");
+        stage::Node* content = content_of(circle);
+        ASSERT_NE(content, nullptr);
+        const auto& children = content->getChildren();
+        ASSERT_EQ(children.size(), 4u);
+        for (stage::Node* child : children) {
+            ASSERT_NE(dynamic_cast<stage::Sprite*>(child), nullptr);
+        }
+        expect_rect(children[0]->getBoundingBox(), -100, -60, 200, 120);  // the button
+        expect_rect(children[1]->getBoundingBox(), -50, -50, 100, 100);
+        expect_rect(children[2]->getBoundingBox(), 20, 40, 60, 20);
+        expect_rect(children[3]->getBoundingBox(), -100, -100, 200, 200);  // the shadow
+    }
 }
 
 struct SkippedCase {

@@ -1,6 +1,6 @@
 // What a circle looks like, by sampling pixels of frames drawn headless with OpenGL ES: the disc's colour,
-// a button picture in its place, clipping to the disc, the shadow over the content and the capsule behind
-// the label.
+// a button picture in its place, pictures at their design sizes at every content scale, clipping to the disc,
+// the shadow over the content and the capsule behind the label.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,12 +8,16 @@
 #include <string>
 
 #include "circle_world.h"
+#include "content_tiers.h"
 #include "picture_folder.h"
 
 namespace family {
 namespace {
 
 using testing::CircleWorld;
+using testing::ContentTier;
+using testing::kContentTiers;
+using testing::kLargeTier;
 using testing::PictureFolder;
 
 using Rgba = std::array<uint8_t, 4>;
@@ -32,15 +36,24 @@ const stage::Vec2 kCentre(375, 667);  // the seat of every circle here
     return ::testing::AssertionSuccess();
 }
 
+// A world at the content-scale tier the app picks for its 750 × 1334 frame, unless a test picks another.
 class CircleRendering : public ::testing::Test {
   protected:
     CircleRendering() {
         pictures.add("family/green.png", 64, 64, {0, 255, 0, 255});
         pictures.add("family/yellow.png", 30, 30, {255, 255, 0, 255});
+        pictures.add("family/band.png", 30, 10, {255, 255, 0, 255});
         pictures.add("family/shadow.png", 50, 50, {0, 0, 0, 128});
+        remake(kLargeTier.factor);
+    }
+
+    // A fresh world (the previous one goes first) whose app sets this content scale factor.
+    void remake(float content_scale_factor) {
+        world.reset();
         CircleWorld::Desc desc;
         desc.gl = true;
         desc.search_paths = {pictures.path()};
+        desc.content_scale_factor = content_scale_factor;
         world = std::make_unique<CircleWorld>(desc);
     }
 
@@ -71,6 +84,49 @@ TEST_F(CircleRendering, ButtonPictureInPlaceOfTheDisc) {
     show(std::string(kBlue) + R"(, "button": {"file": "family/green.png"})");
     EXPECT_TRUE(near(world->pixel(kCentre), {0, 255, 0, 255}));
     EXPECT_TRUE(near(world->pixel(kCentre + stage::Vec2(-90, 0)), {0, 255, 0, 255}));
+}
+
+struct Sample {
+    stage::Vec2 offset;  // from the circle's centre, y up
+    Rgba colour;
+};
+
+// Whatever the content scale factor, a 64 × 64 button picture covers the 200 × 200 circle and a 30 × 10
+// image its 120 × 60 design units. Clipping is off, so a picture drawn too large shows outside the disc.
+TEST_F(CircleRendering, PicturesCoverTheirDesignSizesAtEveryContentScale) {
+    const Rgba green{0, 255, 0, 255};
+    const Rgba yellow{255, 255, 0, 255};
+    const Rgba white{255, 255, 255, 255};
+    const Sample samples[] = {
+        // the button's corners inside and its edges just outside
+        {{-95, -95}, green},
+        {{95, 95}, green},
+        {{-95, 95}, green},
+        {{95, -95}, green},
+        {{-105, 0}, white},
+        {{105, 0}, white},
+        {{0, -105}, white},
+        {{0, 105}, white},
+        // the image's edges just inside and just outside
+        {{-55, 0}, yellow},
+        {{55, 0}, yellow},
+        {{0, -25}, yellow},
+        {{0, 25}, yellow},
+        {{-65, 0}, green},
+        {{65, 0}, green},
+        {{0, -35}, green},
+        {{0, 35}, green},
+    };
+    for (const ContentTier& tier : kContentTiers) {
+        SCOPED_TRACE(tier.name);
+        remake(tier.factor);
+        show(R"("enabled": {"stencil": 0}, "button": {"file": "family/green.png"}, "attachments": {"image":
+            {"file": "family/band.png", "orgin": {"x": -60, "y": -30}, "size": {"width": 120, "height": 60}}})");
+        for (const Sample& s : samples) {
+            EXPECT_TRUE(near(world->pixel(kCentre + s.offset), s.colour))
+                << "at (" << s.offset.x << ", " << s.offset.y << ")";
+        }
+    }
 }
 
 struct ClipCase {

@@ -41,7 +41,8 @@ struct WorldDesc {
     stage::Size window{750.f, 1334.f};  // design size; the frame has the same size
     bool gl = false;                    // headless EGL instead of the null view
     std::vector<std::string> search_paths;
-    unsigned int seed = 1;  // srand after launch, so fly-ins and idle moves repeat
+    unsigned int seed = 1;             // srand after launch, so fly-ins and idle moves repeat
+    float content_scale_factor = 1.f;  // set at launch, as the app sets the factor of its content-scale tier
 };
 
 class CircleWorld {
@@ -171,6 +172,7 @@ class CircleWorld {
             director->getOpenGLView()->setDesignResolutionSize(window.width, window.height,
                                                                stage::ResolutionPolicy::NoBorder);
             director->setAnimationInterval(1.0 / 60.0);
+            director->setContentScaleFactor(world_.desc_.content_scale_factor);
             stage::FileUtils::getInstance()->setSearchPaths(world_.desc_.search_paths);
             stage::Scene* scene = stage::Scene::create();
             scene->setName("FamilyScene");
