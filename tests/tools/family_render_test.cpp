@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "script.h"
@@ -53,6 +54,16 @@ TEST(RenderScript, ParsesEveryEventKindInTimeOrder) {
     EXPECT_EQ(events[11].line, 13);
 }
 
+TEST(RenderScript, TapCircleIsADownAndUpAtThatCircle) {
+    auto events = parseScript("2 tap-circle 3\n");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, EventKind::Down);
+    EXPECT_EQ(events[0].circle, 3);
+    EXPECT_EQ(events[1].kind, EventKind::Up);
+    EXPECT_EQ(events[1].circle, 3);
+    EXPECT_DOUBLE_EQ(events[1].time, 2.1);
+}
+
 TEST(RenderScript, ABadLineIsAnErrorNamingItsLine) {
     struct Case {
         const char* script;
@@ -69,6 +80,8 @@ TEST(RenderScript, ABadLineIsAnErrorNamingItsLine) {
         {"1 snapshot ../x\n", "line 1: expected a plain NAME"},
         {"1 back now\n", "line 1: unexpected \"now\""},
         {"nan back\n", "line 1: expected a time"},
+        {"1 tap-circle 0\n", "line 1: expected a circle number from 1"},
+        {"1 tap-circle 1.5\n", "line 1: expected a circle number from 1"},
     };
     for (const Case& c : cases) {
         try {
@@ -86,7 +99,7 @@ TEST(RenderOptions, ParsesAndRefuses) {
     auto o = render_tool::parseOptions(static_cast<int>(std::size(good)), const_cast<char**>(good));
     EXPECT_EQ(o.frameWidth, 1080);
     EXPECT_EQ(o.frameHeight, 1920);
-    EXPECT_DOUBLE_EQ(o.seconds, 2.0);
+    EXPECT_DOUBLE_EQ(o.seconds.value_or(0), 2.0);
     ASSERT_TRUE(o.seed.has_value());
     EXPECT_EQ(*o.seed, 7u);
     EXPECT_EQ(o.snapshots, (std::vector<double>{0.0, 1.5}));
@@ -146,6 +159,99 @@ TEST(RenderSession, WritesSnapshotsTreeDumpsAndContactSheet) {
     summaryText << summary.rdbuf();
     EXPECT_NE(summaryText.str().find("frames: 61"), std::string::npos) << summaryText.str();
     EXPECT_NE(summaryText.str().find("draw calls per frame"), std::string::npos);
+    fs::remove_all(out);
+}
+
+// Runs the tool with these arguments in a fresh folder; returns the folder (removed by the caller).
+std::filesystem::path runTool(const std::string& name, const std::string& arguments) {
+    namespace fs = std::filesystem;
+    fs::path out = fs::temp_directory_path() / ("family-render-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::string cmd = std::string(FAMILY_RENDER) + " --res " + FAMILY_SOURCE_DIR + " --seed 1 --out " +
+                      out.string() + " --log " + (out / "engine.log").string() + " " + arguments + " > " +
+                      (out / "summary.txt").string();
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines of the host-calls file without their times.
+std::vector<std::string> hostCalls(const std::filesystem::path& out) {
+    std::vector<std::string> calls;
+    std::istringstream in(readText(out / "host-calls.txt"));
+    for (std::string line; std::getline(in, line);) calls.push_back(line.substr(line.find(" s  ") + 4));
+    return calls;
+}
+
+// The host's notifications of a script go through the real native functions; the host calls come back in
+// order, into host-calls.txt and the summary.
+TEST(RenderSession, ScriptedDocumentTextTapAndBackReachTheApplication) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("family-render-inputs-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    {
+        std::ofstream doc(folder / "home.json");
+        doc << R"({"canvas": {"size": {"width": 750, "height": 1334}}, "circles": {"circle": {
+                  "size": {"width": 200, "height": 200}, "position": {"seat": {"x": 375, "y": 400}},
+                  "config": {"with": {"id": "圆圈😀", "url": "https://example.org/a", "idle": false}},
+                  "attachments": {"text": {"name": "k"}}}}})";
+        std::ofstream script(folder / "session.txt");
+        script << "1 text FamilyScene k hello\n3.5 tap-circle 1\n8 back\n";
+    }
+    fs::path out = runTool("doc", "--seconds 10 --document " + (folder / "home.json").string() +
+                                      " --script " + (folder / "session.txt").string());
+    const std::vector<std::string> expected = {
+        "disableUserInteract()",
+        "enableUserInteract()",
+        "disableUserInteract()",
+        "insertViewIntoStageView(\"FocusScene\", \"圆圈😀\", \"https://example.org/a\")",
+        "setStageViewVisible(false)",
+        "setStageViewVisible(true)",
+        "removeViewFromStageView(\"FocusScene\", \"圆圈😀\", \"https://example.org/a\")",
+        "enableUserInteract()",
+    };
+    EXPECT_EQ(hostCalls(out), expected);
+    const std::string summary = readText(out / "summary.txt");
+    EXPECT_NE(summary.find("host calls, in order:"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("setStageViewVisible(false)"), std::string::npos) << summary;
+    const std::string log = readText(out / "engine.log");
+    EXPECT_NE(log.find("subject_text_changed 2 for (key, value) = (\"k\", \"hello\") 圆圈😀"),
+              std::string::npos);
+    EXPECT_NE(log.find("notify_stage_backFromFocusScene()"), std::string::npos);
+    fs::remove_all(out);
+    fs::remove_all(folder);
+}
+
+// The default session tells the story with the sample document the app printed: the first circle opens, the
+// host's view is shown while the engine's view is hidden, and the circle comes back.
+TEST(RenderSession, TheDefaultStoryOpensTheFirstSampleCircleAndComesBack) {
+    namespace fs = std::filesystem;
+    fs::path out = runTool("story", "");
+    const std::string sample = readText(out / "sample-document.json");
+    EXPECT_NE(sample.find("\"Orvane\""), std::string::npos) << "the app's printed sample document is kept";
+    const std::vector<std::string> calls = hostCalls(out);
+    ASSERT_EQ(calls.size(), 8u) << readText(out / "host-calls.txt");
+    EXPECT_EQ(calls[3].rfind("insertViewIntoStageView(\"FocusScene\", \"Orvane\", ", 0), 0u) << calls[3];
+    EXPECT_EQ(calls[4], "setStageViewVisible(false)");
+    EXPECT_EQ(calls[7], "enableUserInteract()");
+
+    std::string error;
+    for (const char* name : {"fly-in", "floating", "focus-jump", "fading", "black", "host-view", "return",
+                             "back-on-seat", "contact-sheet"}) {
+        EXPECT_TRUE(fs::exists(out / (std::string(name) + ".png"))) << name;
+    }
+    auto panel = stage::decodeImageFile((out / "host-view.png").string(), &error);
+    ASSERT_TRUE(panel) << error;
+    const uint8_t* bar = &panel->pixels[(10 * static_cast<size_t>(panel->width) + 10) * 4];
+    EXPECT_EQ((std::vector<int>{bar[0], bar[1], bar[2]}), (std::vector<int>{38, 50, 72}))
+        << "the host's title bar";
     fs::remove_all(out);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "raster.h"
 #include "stage/text.h"
 
 namespace render_tool {
@@ -33,23 +34,6 @@ void blitScaled(const stage::Image& src, stage::Image& dst, int dx, int dy, int 
     }
 }
 
-// Draws premultiplied text pixels over dst at (dx, dy).
-void blitText(const stage::TextBitmap& text, stage::Image& dst, int dx, int dy) {
-    for (int y = 0; y < text.height; ++y) {
-        int ty = dy + y;
-        if (ty < 0 || ty >= dst.height)
-            continue;
-        for (int x = 0; x < text.width; ++x) {
-            int tx = dx + x;
-            if (tx < 0 || tx >= dst.width)
-                continue;
-            const uint8_t* s = &text.pixels[(static_cast<size_t>(y) * text.width + x) * 4];
-            uint8_t* d = &dst.pixels[(static_cast<size_t>(ty) * dst.width + tx) * 4];
-            for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(s[c] + d[c] * (255 - s[3]) / 255);
-        }
-    }
-}
-
 }  // namespace
 
 stage::Image composeContactSheet(const std::vector<Snapshot>& snapshots, int thumbWidth) {
@@ -60,13 +44,8 @@ stage::Image composeContactSheet(const std::vector<Snapshot>& snapshots, int thu
     int thumbHeight = first.width > 0 ? first.height * thumbWidth / first.width : thumbWidth;
     int columns = std::min<int>(kColumns, static_cast<int>(snapshots.size()));
     int rows = (static_cast<int>(snapshots.size()) + columns - 1) / columns;
-    sheet.width = kGap + columns * (thumbWidth + kGap);
-    sheet.height = kGap + rows * (thumbHeight + kLabelHeight + kGap);
-    sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height * 4, 0);
-    for (size_t i = 0; i < sheet.pixels.size(); i += 4) {
-        sheet.pixels[i] = sheet.pixels[i + 1] = sheet.pixels[i + 2] = 232;
-        sheet.pixels[i + 3] = 255;
-    }
+    sheet = blankImage(kGap + columns * (thumbWidth + kGap),
+                       kGap + rows * (thumbHeight + kLabelHeight + kGap), 232, 232, 232);
 
     stage::FontDefinition font;
     font.fontSize = 18.f;

@@ -19,8 +19,13 @@
 #include <vector>
 
 #include "app/family_app.h"
+#include "bridge/notifications.h"
+#include "circle/circle.h"
 #include "contact_sheet.h"
+#include "host_panel.h"
+#include "host_side.h"
 #include "options.h"
+#include "scene/family_scene.h"
 #include "script.h"
 #include "stage/director.h"
 #include "stage/engine.h"
@@ -28,42 +33,17 @@
 #include "stage/host_call.h"
 #include "stage/image.h"
 #include "stage/log.h"
+#include "stage/scene.h"
+#include "story.h"
 #include "tree_dump.h"
 #include "view/create_view.h"
 
 namespace {
 
 using render_tool::EventKind;
+using render_tool::HostSide;
 using render_tool::Options;
 using render_tool::ScriptEvent;
-
-// The host side of the session: takes the application's calls to the host activity, logs and counts them.
-class RecordingHost : public stage::InProcessHost {
-  public:
-    void callStaticVoid(const std::string& classPath, const std::string& method, const std::string& signature,
-                        const std::vector<stage::HostValue>& args) override {
-        std::string text;
-        for (const auto& a : args) {
-            if (!text.empty())
-                text += ", ";
-            std::visit(
-                [&text](const auto& v) {
-                    using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, std::string>) {
-                        text += "\"" + v + "\"";
-                    } else if constexpr (std::is_same_v<T, bool>) {
-                        text += v ? "true" : "false";
-                    } else {
-                        text += std::to_string(v);
-                    }
-                },
-                a);
-        }
-        stage::log("host: %s.%s%s(%s)", classPath.c_str(), method.c_str(), signature.c_str(), text.c_str());
-        ++counts[method];
-    }
-    std::map<std::string, int> counts;
-};
 
 // A time as a short name: 15 -> "15", 2.5 -> "2.5".
 std::string timeName(double t) {
@@ -80,19 +60,47 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The home scene's circles, in the order the document gave them.
+std::vector<family::Circle*> homeCircles(stage::Director& director) {
+    std::vector<family::Circle*> circles;
+    stage::Scene* home = director.getSceneAt(0);
+    if (!home || home->getChildren().empty())
+        return circles;
+    for (stage::Node* child : home->getChildren().front()->getChildren()) {
+        if (auto* circle = dynamic_cast<family::Circle*>(child))
+            circles.push_back(circle);
+    }
+    return circles;
+}
+
 struct Session {
     const Options& options;
     stage::Engine& engine;
+    HostSide& host;
     std::vector<render_tool::Snapshot> snapshots;
     std::vector<int> drawCalls;
     int failures = 0;
 
     std::string outPath(const std::string& file) const { return options.outDir + "/" + file; }
 
+    // What the phone shows: the engine's frame, or the host's own view while the engine's view is hidden.
     void snapshot(const std::string& file, const std::string& label) {
         render_tool::Snapshot s;
         s.label = label;
-        if (!engine.readFrame(s.frame.pixels, s.frame.width, s.frame.height)) {
+        if (!host.engineViewVisible()) {
+            const auto& view = host.insertedView();
+            s.frame = render_tool::drawHostPanel(options.frameWidth, options.frameHeight,
+                                                 view ? view->id : "", view ? view->url : "");
+        } else if (!engine.readFrame(s.frame.pixels, s.frame.width, s.frame.height)) {
             std::cerr << "family-render: no frame to read back for " << file << "\n";
             ++failures;
             return;
@@ -119,17 +127,41 @@ struct Session {
         }
     }
 
-    // A touch position in frame pixels from the top-left, as the view delivers it.
+    // The frame pixel (from the top-left) of the Nth circle's seat, or nothing (with a log line).
+    std::optional<stage::Vec2> circleSeat(const ScriptEvent& e) {
+        const std::vector<family::Circle*> circles = homeCircles(engine.director());
+        if (e.circle > static_cast<int>(circles.size())) {
+            stage::log(
+                "family-render: line %d: there is no circle %d (the home scene has %zu); touch skipped",
+                e.line, e.circle, circles.size());
+            return std::nullopt;
+        }
+        const stage::Vec2 seat = circles[static_cast<size_t>(e.circle - 1)]->seat_position;
+        const stage::View* view = engine.view();
+        const stage::Vec2 origin = view->getVisibleOrigin();
+        const float scale = view->getScale();
+        return stage::Vec2((seat.x - origin.x) * scale,
+                           view->getFrameSize().height - (seat.y - origin.y) * scale);
+    }
+
+    // A touch at its position in frame pixels from the top-left, as the view delivers it, or at a circle's
+    // seat.
+    void touch(stage::TouchPhase phase, const ScriptEvent& e) {
+        std::optional<stage::Vec2> at = e.circle > 0 ? circleSeat(e) : std::optional<stage::Vec2>({e.x, e.y});
+        if (at)
+            engine.touch(phase, 0, *at);
+    }
+
     void apply(const ScriptEvent& e) {
         switch (e.kind) {
             case EventKind::Down:
-                engine.touch(stage::TouchPhase::Began, 0, {e.x, e.y});
+                touch(stage::TouchPhase::Began, e);
                 break;
             case EventKind::Move:
                 engine.touch(stage::TouchPhase::Moved, 0, {e.x, e.y});
                 break;
             case EventKind::Up:
-                engine.touch(stage::TouchPhase::Ended, 0, {e.x, e.y});
+                touch(stage::TouchPhase::Ended, e);
                 break;
             case EventKind::Cancel:
                 engine.touch(stage::TouchPhase::Cancelled, 0, {e.x, e.y});
@@ -146,14 +178,15 @@ struct Session {
             case EventKind::DumpTree:
                 dumpTree("tree-" + e.name + ".json", e.time);
                 break;
+            // The host's notifications, through the same functions the JNI entry points call.
             case EventKind::Document:
+                notify_stage_sceneJSONChanged(e.scene, e.text.empty() ? e.body : readFile(e.text));
+                break;
             case EventKind::Text:
+                notify_stage_setTextChanged(e.scene, e.name, e.text);
+                break;
             case EventKind::Back:
-                // The host notifications are not wired into the application yet.
-                stage::log(
-                    "family-render: line %d: %s accepted, not delivered (host notifications are not built "
-                    "yet)",
-                    e.line, render_tool::eventKindName(e.kind));
+                notify_stage_backFromFocusScene();
                 break;
         }
     }
@@ -163,6 +196,9 @@ int run(const Options& options) {
     std::vector<ScriptEvent> events;
     if (!options.script.empty())
         events = render_tool::loadScript(options.script);
+    std::string document;
+    if (!options.document.empty())
+        document = readFile(options.document);
 
     std::ofstream logFile;
     if (!options.logFile.empty()) {
@@ -172,7 +208,7 @@ int run(const Options& options) {
         stage::setLogSink([&logFile](const std::string& line) { logFile << line << '\n'; });
     }
 
-    RecordingHost host;
+    HostSide host;
     stage::setInProcessHost(&host);
 
     stage::EngineDesc desc;
@@ -183,17 +219,37 @@ int run(const Options& options) {
     desc.makeView = [](const stage::ViewDesc& d) { return stage::createView(d); };
     stage::Engine engine(desc);
 
+    // The app prints its sample document on standard output while it launches; the tool keeps it.
     stage_android_app_init(nullptr);
-    if (!engine.launch(*g_family_app))
+    std::ostringstream printed;
+    std::streambuf* standardOutput = std::cout.rdbuf(printed.rdbuf());
+    const bool launched = engine.launch(*g_family_app);
+    std::cout.rdbuf(standardOutput);
+    if (!launched)
         throw std::runtime_error("the application did not launch (see the log)");
+    const std::string sample = printed.str();
+    if (!options.outDir.empty())
+        std::ofstream(options.outDir + "/sample-document.json", std::ios::binary) << sample;
+
+    const bool story = options.script.empty();
+    if (story) {
+        events = render_tool::storyScript(document.empty() ? sample : document);
+    } else if (!document.empty()) {
+        ScriptEvent send;
+        send.kind = EventKind::Document;
+        send.scene = "FamilyScene";
+        send.body = document;
+        events.insert(events.begin(), send);
+    }
+    const double seconds = options.seconds.value_or(story ? render_tool::kStorySeconds : 10.0);
     if (options.stats)
         engine.director().setDisplayStats(true);
     if (options.seed)
         std::srand(*options.seed);
 
-    Session session{options, engine, {}, {}, 0};
+    Session session{options, engine, host, {}, {}, 0};
     const double interval = engine.director().getAnimationInterval();
-    const auto frames = static_cast<long>(std::llround(options.seconds / interval));
+    const auto frames = static_cast<long>(std::llround(seconds / interval));
     const double eps = interval * 1e-3;
     size_t nextEvent = 0, nextSnapshot = 0, nextDump = 0;
     std::vector<double> snapshotTimes = options.snapshots, dumpTimes = options.dumpTrees;
@@ -203,6 +259,7 @@ int run(const Options& options) {
     auto wallStart = std::chrono::steady_clock::now();
     for (long k = 0; k <= frames; ++k) {
         const double t = static_cast<double>(k) * interval;
+        host.setTime(t);
         while (nextEvent < events.size() && events[nextEvent].time <= t + eps)
             session.apply(events[nextEvent++]);
         if (options.window && !engine.pollEvents())
@@ -251,20 +308,26 @@ int run(const Options& options) {
         drawMean /= static_cast<double>(session.drawCalls.size());
     std::printf("family-render summary\n");
     std::printf("  frames: %llu (%.2f s of session time)\n",
-                static_cast<unsigned long long>(engine.frameCount()), options.seconds);
+                static_cast<unsigned long long>(engine.frameCount()), seconds);
     std::printf("  frame CPU time, update: median %.3f ms, p99 %.3f ms\n", percentile(update, 0.5),
                 percentile(update, 0.99));
     std::printf("  frame CPU time, render: median %.3f ms, p99 %.3f ms\n", percentile(render, 0.5),
                 percentile(render, 0.99));
     std::printf("  draw calls per frame: mean %.1f, max %d\n", drawMean, drawMax);
-    std::printf("  host calls:");
-    if (host.counts.empty())
-        std::printf(" none");
-    for (const auto& [method, n] : host.counts) std::printf(" %s x%d", method.c_str(), n);
-    std::printf("\n");
+    const std::string calls = render_tool::formatHostCalls(host.calls());
+    std::printf("  host calls, in order:%s\n%s", calls.empty() ? " none" : "", calls.c_str());
+    if (!options.outDir.empty()) {
+        std::ofstream out(session.outPath("host-calls.txt"), std::ios::binary);
+        out << calls;
+        if (!out) {
+            std::cerr << "family-render: cannot write " << session.outPath("host-calls.txt") << "\n";
+            ++session.failures;
+        }
+    }
     if (!options.outDir.empty())
-        std::printf("  written to %s: %zu snapshots%s\n", options.outDir.c_str(), session.snapshots.size(),
-                    session.snapshots.empty() ? "" : " and contact-sheet.png");
+        std::printf("  written to %s: %zu snapshots%s, host-calls.txt, sample-document.json\n",
+                    options.outDir.c_str(), session.snapshots.size(),
+                    session.snapshots.empty() ? "" : ", contact-sheet.png");
 
     stage::setInProcessHost(nullptr);
     stage::setLogSink({});

@@ -33,9 +33,13 @@ const char* usage() {
     return "usage: family-render [options]\n"
            "  --frame WxH         frame size in pixels (default 750x1334)\n"
            "  --res DIR           folder holding the resources (res/, res/common, assets; default .)\n"
-           "  --seconds S         length of the session (default 10)\n"
+           "  --seconds S         length of the session (default: 13 for the story, 10 with a script)\n"
+           "  --document FILE     send FILE as the home document right after launch (default: the story "
+           "sends\n"
+           "                      the sample document the app printed at launch)\n"
            "  --seed N            reseed rand() after launch (repeatable fly-in and idle moves)\n"
-           "  --script FILE       timed host events and touches, one per line\n"
+           "  --script FILE       timed host events and touches, one per line, instead of the story (the\n"
+           "                      sample document sent, a circle tapped and opened, back, the return)\n"
            "  --snapshot T1,...   write frame-<T>.png at these times (seconds)\n"
            "  --dump-tree T1,...  write tree-<T>.json (the whole node tree) at these times\n"
            "  --out DIR           output folder (snapshots, tree dumps, contact-sheet.png)\n"
@@ -67,13 +71,15 @@ Options parseOptions(int argc, char** argv) {
             o.resourceRoot = value();
         } else if (a == "--seconds") {
             o.seconds = number(a, value());
-            if (o.seconds > 24 * 3600)
+            if (*o.seconds > 24 * 3600)
                 throw std::runtime_error("--seconds: at most one day");
         } else if (a == "--seed") {
             double s = number(a, value());
             if (s != std::floor(s) || s > 4294967295.0)
                 throw std::runtime_error("--seed: expected a whole number");
             o.seed = static_cast<unsigned>(s);
+        } else if (a == "--document") {
+            o.document = value();
         } else if (a == "--script") {
             o.script = value();
         } else if (a == "--snapshot") {

@@ -11,15 +11,16 @@ struct Options {
     int frameWidth = 750;
     int frameHeight = 1334;
     std::string resourceRoot = ".";  // folder that holds res/ (the search paths are relative to it)
-    double seconds = 10.0;
-    std::optional<unsigned> seed;   // reseeds rand() after launch
-    std::string script;             // script file
-    std::vector<double> snapshots;  // seconds
-    std::vector<double> dumpTrees;  // seconds
-    std::string outDir;             // where PNGs, tree dumps and the contact sheet go
-    std::string logFile;            // engine log (default: stderr)
-    bool stats = false;             // statistics overlay on
-    bool window = false;            // draw into a desktop window instead of headless
+    std::optional<double> seconds;   // length of the session (default: the story's, or 10 s with a script)
+    std::string document;            // sent for "FamilyScene" right after launch
+    std::optional<unsigned> seed;    // reseeds rand() after launch
+    std::string script;              // script file
+    std::vector<double> snapshots;   // seconds
+    std::vector<double> dumpTrees;   // seconds
+    std::string outDir;              // where PNGs, tree dumps and the contact sheet go
+    std::string logFile;             // engine log (default: stderr)
+    bool stats = false;              // statistics overlay on
+    bool window = false;             // draw into a desktop window instead of headless
     bool help = false;
 };
 

@@ -98,8 +98,16 @@ std::vector<ScriptEvent> parseScript(const std::string& text) {
         if (!parseNumber(timeWord, e.time) || e.time < 0)
             fail(line, "expected a time in seconds, got \"" + timeWord + "\"");
         std::string verb = nextWord(rest);
-        if (verb == "tap") {
-            parsePoint(rest, line, e);
+        if (verb == "tap" || verb == "tap-circle") {
+            if (verb == "tap") {
+                parsePoint(rest, line, e);
+            } else {
+                double n = 0;
+                std::string word = nextWord(rest);
+                if (!parseNumber(word, n) || n < 1 || n > 1e6 || n != std::floor(n))
+                    fail(line, "expected a circle number from 1, got \"" + word + "\"");
+                e.circle = static_cast<int>(n);
+            }
             e.kind = EventKind::Down;
             events.push_back(e);
             e.kind = EventKind::Up;

@@ -1,6 +1,7 @@
 // The render tool's session script: one timed host event or touch per line, times in seconds, touch positions
 // in frame pixels from the top-left. Lines starting with '#' and blank lines are skipped.
 //   T down X Y | T move X Y | T up X Y | T cancel X Y | T tap X Y (down, then up 0.1 s later)
+//   T tap-circle N (a tap at the seat of the home scene's Nth circle, counted from 1)
 //   T document SCENE FILE | T text SCENE NAME TEXT... | T back | T background | T foreground
 //   T snapshot NAME | T dump-tree NAME
 #pragma once
@@ -28,9 +29,11 @@ struct ScriptEvent {
     double time = 0.0;
     EventKind kind = EventKind::Down;
     float x = 0.f, y = 0.f;  // touches
+    int circle = 0;          // tap-circle: the touch goes to this circle's seat instead (from 1)
     std::string scene;       // document, text
     std::string name;        // text key, snapshot or dump name
     std::string text;        // text value; document file path
+    std::string body;        // document without a file path: its text, as the tool has it
     int line = 0;            // where it came from
 };
 

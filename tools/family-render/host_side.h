@@ -1,0 +1,46 @@
+// The host side of a session, as the tool plays the host activity: it takes the application's calls to the
+// host (the in-process host), keeps them in order with the session time, and follows what a phone would show:
+// whether the engine's view is visible and which host view is inserted for an opened circle.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stage/host_call.h"
+
+namespace render_tool {
+
+class HostSide : public stage::InProcessHost {
+  public:
+    struct Call {
+        double time = 0.0;  // session seconds
+        std::string text;   // e.g. insertViewIntoStageView("FocusScene", "Orvane", "https://...")
+    };
+    // The host's own view for an opened circle.
+    struct View {
+        std::string id;
+        std::string url;
+    };
+
+    void callStaticVoid(const std::string& classPath, const std::string& method, const std::string& signature,
+                        const std::vector<stage::HostValue>& args) override;
+
+    // The session time that calls from now on are stamped with.
+    void setTime(double seconds) { now_ = seconds; }
+
+    const std::vector<Call>& calls() const { return calls_; }
+    bool engineViewVisible() const { return engineViewVisible_; }
+    const std::optional<View>& insertedView() const { return inserted_; }
+
+  private:
+    double now_ = 0.0;
+    std::vector<Call> calls_;
+    bool engineViewVisible_ = true;
+    std::optional<View> inserted_;
+};
+
+// One line per call: "  6.417 s  disableUserInteract()".
+std::string formatHostCalls(const std::vector<HostSide::Call>& calls);
+
+}  // namespace render_tool
