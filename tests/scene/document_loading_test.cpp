@@ -57,10 +57,13 @@ class DocumentLoading : public ::testing::Test {
         app->engine.step(2);
     }
 
+    // The home layer (the bottom scene's, also while the focus scene runs over it).
+    stage::Node* home() const { return app->engine.director().getSceneAt(0)->getChildren().front(); }
+
     // The circles of the home layer, in drawing order of arrival.
     std::vector<family::Circle*> circles() const {
         std::vector<family::Circle*> out;
-        for (stage::Node* child : app->layer()->getChildren()) {
+        for (stage::Node* child : home()->getChildren()) {
             if (auto* c = dynamic_cast<family::Circle*>(child))
                 out.push_back(c);
         }
@@ -292,6 +295,42 @@ TEST_F(DocumentLoading, PictureNamesStayInsideTheSearchPaths) {
         EXPECT_EQ(dynamic_cast<stage::Sprite*>(nodes[i]), nullptr) << "no picture outside the search paths";
         for (stage::Node* child : nodes[i]->getChildren()) nodes.push_back(child);
     }
+}
+
+// A tap at a canvas point (the 750 x 1334 null view's frame pixels are canvas points).
+void tap(LaunchedApp& app, float x, float y) {
+    app.engine.touch(stage::TouchPhase::Began, 0, {x, y});
+    app.engine.step(6);
+    app.engine.touch(stage::TouchPhase::Ended, 0, {x, y});
+}
+
+TEST_F(DocumentLoading, ADocumentSentWhileACircleIsOpenWaitsForTheReturnAndReplacesTheFrontCircle) {
+    launch();
+    send(document({circle("a", 375, 400), circle("b", 200, 1000)}));
+    app->engine.advance(3.1);
+    stage::RefPtr<stage::Node> opened = circles()[0];
+    tap(*app, 375, 400);
+    app->engine.advance(2.5);  // debounce, scale back, the jump to the centre, the fade
+    ASSERT_EQ(app->engine.director().getRunningScene()->getName(), "FocusScene");
+    EXPECT_EQ(opened->getLocalZOrder(), 10) << "the opened circle is in front";
+
+    send(document({circle("c", 300, 300)}));
+    app->engine.step(30);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b", "a"}))
+        << "not pumped meanwhile; the front circle draws last";
+
+    host.clear();
+    notify_stage_backFromFocusScene();
+    app->engine.step(5);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"c"})) << "loaded within a few frames of the return";
+    const std::vector<std::string> calls = host.texts();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(calls.begin(), calls.begin() + 4)),
+              (std::vector<std::string>{"setStageViewVisible(true)",
+                                        "removeViewFromStageView(FocusScene, a, https://example.org/a)",
+                                        "disableUserInteract()", "enableUserInteract()"}));
+    EXPECT_EQ(opened->getLocalZOrder(), 0) << "the front circle was put back before it left";
+    EXPECT_EQ(opened->referenceCount(), 1u) << "no record keeps the circle that left";
 }
 
 }  // namespace
