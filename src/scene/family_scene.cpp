@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "scene/document_loading.h"
+#include "scene/sample_document.h"
 #include "signals/local.h"
 #include "stage/actions.h"
 #include "stage/director.h"
@@ -89,8 +91,10 @@ bool FamilyScene::init() {
 
     scheduleUpdate();
 
+    // The sample document is composed and printed on standard output; the backdrop is added once its canvas
+    // size is in.
     auto add_backdrop = makeAddBackdrop(this, window);
-    add_backdrop();
+    family::write_sample_document(std::cout, add_backdrop);
 
     family::subscribe_document_road(this, hub, add_backdrop);
     return true;

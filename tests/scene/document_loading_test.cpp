@@ -3,6 +3,8 @@
 // the process), launches the real FamilyApp on the null view and drives frames on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "recording_host.h"
 #include "signals/global.h"
 #include "stage/layers.h"
+#include "stage/rich_text.h"
 #include "stage/sprite.h"
 
 namespace {
@@ -331,6 +334,46 @@ TEST_F(DocumentLoading, ADocumentSentWhileACircleIsOpenWaitsForTheReturnAndRepla
                                         "disableUserInteract()", "enableUserInteract()"}));
     EXPECT_EQ(opened->getLocalZOrder(), 0) << "the front circle was put back before it left";
     EXPECT_EQ(opened->referenceCount(), 1u) << "no record keeps the circle that left";
+}
+
+// Whether the circle shows a text label now.
+bool shows_label(stage::Node* node) {
+    if (dynamic_cast<stage::RichText*>(node))
+        return true;
+    for (stage::Node* child : node->getChildren()) {
+        if (shows_label(child))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(DocumentLoading, TheSampleDocumentPrintedAtLaunchLoadsBackAsSixCircles) {
+    std::ostringstream printed;
+    std::streambuf* standard_output = std::cout.rdbuf(printed.rdbuf());
+    launch();
+    std::cout.rdbuf(standard_output);
+    ASSERT_FALSE(printed.str().empty()) << "the home scene prints its sample document";
+    EXPECT_EQ(app->layer()->getChildrenCount(), 2u) << "and adds the backdrop meanwhile";
+
+    send(printed.str());
+    const auto built = circles();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"Orvane", "Telmisk", "Brevinor", "Castrelle", "Pellimar",
+                                               "Vorenthe"}));
+    for (size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(built[i]->button_file.empty(), i < 3) << built[i]->id << ": three discs, three pictures";
+        EXPECT_EQ(built[i]->shadow_file, "family/shadow.png");
+    }
+    EXPECT_EQ(built[0]->seat_position, stage::Vec2(577, 1334 - 387));
+    EXPECT_FALSE(logs.contains("cannot be loaded")) << "every picture is under res/";
+
+    app->engine.advance(3.5);
+    notify_stage_setTextChanged("FamilyScene", "Orvane", "not the key");
+    app->engine.step(10);
+    EXPECT_FALSE(shows_label(built[0]));
+    notify_stage_setTextChanged("FamilyScene", "${Orvane}", "欢迎");
+    app->engine.step(10);
+    EXPECT_TRUE(shows_label(built[0])) << "the text attachment is keyed ${Orvane}";
+    for (size_t i = 1; i < built.size(); ++i) EXPECT_FALSE(shows_label(built[i])) << built[i]->id;
 }
 
 }  // namespace
