@@ -82,6 +82,11 @@ std::vector<family::Circle*> homeCircles(stage::Director& director) {
     return circles;
 }
 
+// Snapshots and tree dumps look at a frame; every other event acts on the session.
+bool observes(const ScriptEvent& e) {
+    return e.kind == EventKind::Snapshot || e.kind == EventKind::DumpTree;
+}
+
 struct Session {
     const Options& options;
     stage::Engine& engine;
@@ -251,7 +256,7 @@ int run(const Options& options) {
     const double interval = engine.director().getAnimationInterval();
     const auto frames = static_cast<long>(std::llround(seconds / interval));
     const double eps = interval * 1e-3;
-    size_t nextEvent = 0, nextSnapshot = 0, nextDump = 0;
+    size_t nextEvent = 0, nextObservation = 0, nextSnapshot = 0, nextDump = 0;
     std::vector<double> snapshotTimes = options.snapshots, dumpTimes = options.dumpTrees;
     std::sort(snapshotTimes.begin(), snapshotTimes.end());
     std::sort(dumpTimes.begin(), dumpTimes.end());
@@ -260,8 +265,12 @@ int run(const Options& options) {
     for (long k = 0; k <= frames; ++k) {
         const double t = static_cast<double>(k) * interval;
         host.setTime(t);
-        while (nextEvent < events.size() && events[nextEvent].time <= t + eps)
-            session.apply(events[nextEvent++]);
+        // Touches and host events at t come before the frame of t; snapshots and dumps of t show that frame.
+        while (nextEvent < events.size() && events[nextEvent].time <= t + eps) {
+            if (!observes(events[nextEvent]))
+                session.apply(events[nextEvent]);
+            ++nextEvent;
+        }
         if (options.window && !engine.pollEvents())
             break;
         if (!engine.isRunning())
@@ -270,6 +279,11 @@ int run(const Options& options) {
         engine.step(1);
         if (engine.frameCount() != before)
             session.drawCalls.push_back(engine.director().getRenderer()->stats().drawCalls);
+        while (nextObservation < events.size() && events[nextObservation].time <= t + eps) {
+            if (observes(events[nextObservation]))
+                session.apply(events[nextObservation]);
+            ++nextObservation;
+        }
         while (nextSnapshot < snapshotTimes.size() && snapshotTimes[nextSnapshot] <= t + eps) {
             double st = snapshotTimes[nextSnapshot++];
             session.snapshot("frame-" + timeName(st) + ".png", timeName(st) + " s");

@@ -8,7 +8,7 @@ namespace {
 // the one the sample document's first circle is keyed for.
 constexpr char kStory[] =
     "2.4 snapshot fly-in\n"
-    "3.5 text FamilyScene ${Orvane} 欢迎 Welcome\n"
+    "3.5 text FamilyScene ${Orvane} 新 3\n"
     "4.5 snapshot floating\n"
     "4.5 dump-tree floating\n"
     "5.0 tap-circle 1\n"

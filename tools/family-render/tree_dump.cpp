@@ -46,8 +46,13 @@ class Json {
             out_ << "null";
             return;
         }
+        // Whole numbers (tags, sizes, colours) exactly; others to six significant digits.
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.6g", v);
+        if (v == std::floor(v) && std::fabs(v) < 1e15) {
+            std::snprintf(buf, sizeof buf, "%.0f", v);
+        } else {
+            std::snprintf(buf, sizeof buf, "%.6g", v);
+        }
         out_ << buf;
     }
     void value(bool b) {
