@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "circle/focus_animation.h"
 #include "circle/reactions.h"
 
 namespace family {
@@ -56,6 +57,26 @@ void Local::initSignal() {
     subject_touch_moved.get_observable()
         .debounce(std::chrono::milliseconds(200))
         .subscribe([hub](const NodePtr& circle) { settle(*hub, circle); }, ignore_error);
+
+    // 5. An opened circle jumps to the centre and, once the home scene runs again, back to its seat.
+    subject_open.get_observable().subscribe([hub](const NodePtr& circle) { focus_animation(*hub, circle); },
+                                            ignore_error);
+
+    // 6. At the centre: the focus scene for the circle is pushed under the fade.
+    subject_focus_in_finished.get_observable().subscribe(
+        [](const NodePtr& circle) { focus_in_finished(circle); }, ignore_error);
+
+    // 7. Back on the seat: the line on standard output.
+    subject_focus_out_finished.get_observable().subscribe(
+        [](const NodePtr& circle) { focus_out_finished_print(circle); }, ignore_error);
+
+    // 8. The focus movement begins: interaction off.
+    subject_focus_in_began.get_observable().subscribe([](const NodePtr& circle) { focus_in_began(circle); },
+                                                      ignore_error);
+
+    // 9. Back on the seat: interaction on again.
+    subject_focus_out_finished.get_observable().subscribe(
+        [](const NodePtr& circle) { focus_out_finished_interaction(circle); }, ignore_error);
 }
 
 }  // namespace family

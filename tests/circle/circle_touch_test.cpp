@@ -138,7 +138,10 @@ TEST(CircleTouches, TouchSequences) {
             EXPECT_LE(opens->front().frame, released_at + 24);
             EXPECT_FLOAT_EQ(opens->front().scale, 1.f) << "back to scale 1 before it opens";
         }
-        EXPECT_EQ(fronts->size(), c.settled ? 2u : 1u);
+        // After the replayed record: the swap of an opened circle emits it, a settle emits null.
+        const auto cleared = std::count_if(fronts->begin() + 1, fronts->end(),
+                                           [](const testing::Emission& e) { return e.node == nullptr; });
+        EXPECT_EQ(cleared, c.settled ? 1 : 0);
         EXPECT_EQ(smallest < 0.99f, c.pulsed);
         EXPECT_EQ(circle->touch_enabled, c.touch_enabled_after);
         if (c.pulsed && !c.opened && !c.settled) {
