@@ -1,0 +1,278 @@
+package org.stagex.hostbridge;
+
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+
+import org.stagex.cpp.AppActivity;
+import org.stagex.lib.StageNative;
+
+/**
+ * Drives libfamily_native.so as the host activity does: its own engine thread, documents and text changes
+ * from other threads, a tap on a circle and the way back, and checks what the host activity receives and what
+ * the frames show. Run by the C++ launcher (host_bridge_jvm_launcher.cpp), which provides capturedLog().
+ * Arguments: --root=DIR (resource root), --frame=WxH (default 750x1334), --host-lacks=METHOD (the host class
+ * on the class path lacks that method).
+ */
+public final class HostBridgeDriver {
+    /** Everything the process has written to stderr so far (the engine's log among it), as UTF-8. */
+    private static native byte[] capturedLog();
+
+    private static final String HOME = "FamilyScene";
+    private static final String CIRCLE_ID = "圆圈😀";
+    private static final String CIRCLE_URL = "https://example.org/圆圈?face=😀";
+
+    // Canvas points (750 x 1334, y down): the two seats and the label's centre, 50 below circle A's centre.
+    private static final int[] SEAT_A = {200, 300};
+    private static final int[] SEAT_B = {550, 1000};
+    private static final int[] LABEL_A = {200, 350};
+    private static final int[] BLUE = {0, 0, 255};
+    private static final int[] GREEN = {0, 160, 0};
+    private static final int[] BLACK = {0, 0, 0};
+
+    private final String root;
+    private final int width;
+    private final int height;
+    private final String missingMethod;
+    private final EngineThread engine = new EngineThread();
+    private int failures;
+    private int logMark;
+
+    private HostBridgeDriver(String root, int width, int height, String missingMethod) {
+        this.root = root;
+        this.width = width;
+        this.height = height;
+        this.missingMethod = missingMethod;
+    }
+
+    /** Runs every check; returns the number that failed. */
+    public static int run(String[] args) {
+        String root = null;
+        String missing = null;
+        int width = 750;
+        int height = 1334;
+        for (String arg : args) {
+            if (arg.startsWith("--root=")) {
+                root = arg.substring(7);
+            } else if (arg.startsWith("--host-lacks=")) {
+                missing = arg.substring(13);
+            } else if (arg.startsWith("--frame=")) {
+                String[] size = arg.substring(8).split("x");
+                width = Integer.parseInt(size[0]);
+                height = Integer.parseInt(size[1]);
+            }
+        }
+        HostBridgeDriver driver = new HostBridgeDriver(root, width, height, missing);
+        try {
+            driver.drive();
+        } catch (Throwable thrown) {
+            thrown.printStackTrace();
+            driver.check(false, "the run ended with " + thrown);
+        } finally {
+            driver.engine.quit();
+        }
+        try {
+            driver.engine.join();
+        } catch (InterruptedException e) {
+            driver.check(false, "interrupted while the engine thread ended");
+        }
+        // Through the glue's lock this also shows a thread sanitizer that the engine thread's work came before
+        // the process exits (the Java join is invisible to it).
+        driver.check(!StageNative.frame(), "a frame after the engine thread has ended is refused");
+        System.out.println(driver.failures == 0 ? "all checks passed" : driver.failures + " check(s) failed");
+        return driver.failures;
+    }
+
+    private void drive() throws Exception {
+        System.loadLibrary("family_native");
+
+        check(!StageNative.frame(), "a frame before start is refused");
+        checkLogged("StageNative.frame: refused: the engine is not started");
+        engine.start();
+        check(!engine.call(() -> StageNative.start(0, height, root)), "a start with a zero width fails");
+        checkLogged("StageNative.start: the engine could not be started (0 x " + height + ")");
+        check(!engine.call(StageNative::frame), "a frame after a failed start is refused");
+        checkLogged("StageNative.frame: refused: the engine is not started");
+        if (!check(engine.call(() -> StageNative.start(width, height, root)), "start at " + width + "x" + height)) {
+            return;
+        }
+        check(!StageNative.frame(), "a frame asked for from another thread is refused");
+        checkLogged("StageNative.frame: refused: called on thread");
+        check(!engine.call(() -> StageNative.start(width, height, root)), "a second start is refused");
+        checkLogged("StageNative.start: refused: the engine is already started");
+        engine.frames(2);
+        HostCalls.take();
+
+        // A document from a host thread; the host tries to stop the engine from inside its first method.
+        boolean[] nestedStop = {true};
+        HostCalls.duringNextCall(() -> nestedStop[0] = StageNative.stop());
+        fromHostThread(() -> AppActivity.notify_stage_sceneJSONChanged(HOME, homeDocument()));
+        engine.frames(2);
+        expectCalls("a document for " + HOME, "disableUserInteract()", "enableUserInteract()");
+        check(!nestedStop[0], "a stop from inside a host method is refused");
+        checkLogged("StageNative.stop: refused: called from inside another engine call");
+
+        engine.seconds(3.1);  // random delay below 1 s, then the 2 s flight
+        int[] frame = readFrame();
+        checkColour(frame, SEAT_A, BLUE, true, "circle A's disc is on its seat after the fly-in");
+        checkColour(frame, SEAT_B, GREEN, true, "circle B's disc is on its seat after the fly-in");
+        checkColour(frame, LABEL_A, BLUE, true, "circle A shows no label before a text change");
+
+        fromHostThread(() -> AppActivity.notify_stage_setTextChanged(HOME, "greeting", "你好"));
+        engine.frames(2);
+        checkColour(readFrame(), LABEL_A, BLUE, false, "the text change draws circle A's label on its capsule");
+        expectCalls("a text change");
+
+        // A tap on circle A opens it into the host's view.
+        engine.call(() -> StageNative.touch(StageNative.TOUCH_BEGAN, 0, px(SEAT_A[0]), py(SEAT_A[1])));
+        engine.seconds(0.1);
+        engine.call(() -> StageNative.touch(StageNative.TOUCH_ENDED, 0, px(SEAT_A[0]), py(SEAT_A[1])));
+        engine.seconds(3);
+        expectCalls("a tap opens the circle", "disableUserInteract()",
+                    "insertViewIntoStageView(FocusScene, " + CIRCLE_ID + ", " + CIRCLE_URL + ")",
+                    "setStageViewVisible(false)");
+        checkColour(readFrame(), SEAT_A, BLACK, true, "the focus scene covers the home scene");
+
+        // The user comes back: the host reports it on the engine thread.
+        engine.queueEvent(AppActivity::notify_stage_backFromFocusScene);
+        engine.seconds(2);
+        expectCalls("back from the focus scene", "setStageViewVisible(true)",
+                    "removeViewFromStageView(FocusScene, " + CIRCLE_ID + ", " + CIRCLE_URL + ")",
+                    "enableUserInteract()");
+        frame = readFrame();
+        checkColour(frame, SEAT_A, BLUE, true, "circle A is back on its seat");
+        checkColour(frame, LABEL_A, BLUE, false, "circle A still shows its label");
+
+        // Null strings from the host: records for no scene, ignored by the home scene.
+        fromHostThread(() -> {
+            AppActivity.notify_stage_setTextChanged(null, "greeting", "");
+            AppActivity.notify_stage_sceneJSONChanged(null, otherDocument());
+            AppActivity.notify_stage_sceneJSONChanged(null, null);
+            AppActivity.notify_stage_setTextChanged(null, null, null);
+        });
+        engine.frames(3);
+        expectCalls("a text change and documents with a null scene");
+        frame = readFrame();
+        checkColour(frame, SEAT_B, GREEN, true, "circle B is still there after the null-scene document");
+        checkColour(frame, LABEL_A, BLUE, false, "circle A keeps its label after the null-scene text change");
+        fromHostThread(() -> AppActivity.notify_stage_setTextChanged(HOME, "greeting", ""));
+        engine.frames(2);
+        checkColour(readFrame(), LABEL_A, BLUE, true, "a later text change still arrives (an empty text clears)");
+
+        check(engine.call(StageNative::pause), "pause");
+        check(engine.frames(3) == 0, "no frame runs while paused");
+        check(engine.call(StageNative::resume), "resume");
+        check(engine.frames(3) == 3, "frames run again after resume");
+        check(!engine.call(() -> StageNative.touch(7, 0, 1f, 1f)), "an unknown touch phase is refused");
+        checkLogged("StageNative.touch: rejected the unknown phase 7");
+
+        check(engine.call(StageNative::stop), "stop");
+        check(!engine.call(StageNative::frame), "a frame after stop is refused");
+        checkLogged("StageNative.frame: refused: the engine is not started");
+        check(engine.call(StageNative::readFrame) == null, "a read after stop gives null");
+        check(engine.call(() -> StageNative.start(width, height, root)), "the engine starts again after stop");
+        check(engine.frames(2) == 2, "the restarted engine runs frames");
+        check(readFrame() != null, "the restarted engine gives frames back");
+        check(engine.call(StageNative::stop), "stop again");
+
+        String log = logText();
+        check(!log.contains("WARNING in native method") && !log.contains("JNI local refs"),
+              "the VM's JNI checks report nothing");
+        if (missingMethod != null) {
+            check(log.contains("callStaticVoidMethod(org/stagex/cpp/AppActivity, " + missingMethod
+                               + ", ()V): method not found"),
+                  "the missing host method " + missingMethod + " is logged");
+        } else {
+            check(!log.contains("method not found"), "every host method is found");
+        }
+    }
+
+    // The home document: circle A (blue, the id and web address with Chinese text and an emoji, a text
+    // attachment "greeting" on a red capsule 50 below its centre) and circle B (green); neither floats.
+    private static String homeDocument() {
+        String text = "\"text\": {\"tag\": 7, \"name\": \"greeting\", \"font\": {\"size\": 24},"
+                + " \"color\": {\"r\": 255, \"g\": 255, \"b\": 255, \"a\": 255},"
+                + " \"background\": {\"visible\": 1, \"color\": {\"r\": 255, \"g\": 0, \"b\": 0, \"a\": 255}},"
+                + " \"orgin\": {\"x\": 0, \"y\": 50}}";
+        return "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}, \"circles\": {"
+                + "\"circle\": " + circle(CIRCLE_ID, CIRCLE_URL, SEAT_A, BLUE, ", \"attachments\": {" + text + "}")
+                + ", \"circle\": " + circle("b", "https://example.org/b", SEAT_B, GREEN, "") + "}}";
+    }
+
+    // A document that would replace both circles by one red circle in the middle, if it were loaded.
+    private static String otherDocument() {
+        return "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}, \"circles\": {\"circle\": "
+                + circle("other", "", new int[] {375, 667}, new int[] {255, 0, 0}, "") + "}}";
+    }
+
+    private static String circle(String id, String url, int[] seat, int[] rgb, String more) {
+        String point = "{\"x\": " + seat[0] + ", \"y\": " + seat[1] + "}";
+        return "{\"size\": {\"width\": 200, \"height\": 200}, \"background\": {\"color\": {\"r\": " + rgb[0]
+                + ", \"g\": " + rgb[1] + ", \"b\": " + rgb[2] + ", \"a\": 255}}, \"position\": {\"born\": " + point
+                + ", \"seat\": " + point + "}, \"config\": {\"with\": {\"id\": \"" + id + "\", \"url\": \"" + url
+                + "\", \"idle\": false}}" + more + "}";
+    }
+
+    // Canvas points to frame pixels (the canvas is stretched over the frame).
+    private float px(int x) { return Math.round(x * (float) width / 750f); }
+
+    private float py(int y) { return Math.round(y * (float) height / 1334f); }
+
+    private static void fromHostThread(Runnable notification) throws InterruptedException {
+        Thread host = new Thread(notification, "host");
+        host.start();
+        host.join();
+    }
+
+    private int[] readFrame() throws Exception {
+        int[] frame = engine.call(StageNative::readFrame);
+        check(frame != null && frame.length == width * height, "the frame reads back as " + width + "x" + height);
+        return frame;
+    }
+
+    private void checkColour(int[] frame, int[] point, int[] rgb, boolean same, String what) {
+        if (frame == null || frame.length != width * height) {
+            check(false, what + " (no frame)");
+            return;
+        }
+        int pixel = frame[(int) py(point[1]) * width + (int) px(point[0])];
+        int[] seen = {(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff};
+        boolean near = true;
+        for (int i = 0; i < 3; ++i) near &= Math.abs(seen[i] - rgb[i]) <= 40;
+        check(near == same, what + ": " + Arrays.toString(seen) + (same ? " is near " : " is not near ")
+                + Arrays.toString(rgb));
+    }
+
+    // The host calls since the last look, apart from the method the host lacks, all on the engine thread.
+    private void expectCalls(String what, String... expected) {
+        List<String> wanted = new ArrayList<>();
+        for (String call : expected) {
+            if (missingMethod == null || !call.startsWith(missingMethod + "(")) wanted.add(call);
+        }
+        List<String> seen = new ArrayList<>();
+        boolean onEngineThread = true;
+        for (HostCalls.Call call : HostCalls.take()) {
+            seen.add(call.text);
+            onEngineThread &= call.thread == engine;
+        }
+        check(seen.equals(wanted), what + ": host calls " + seen + ", expected " + wanted);
+        check(onEngineThread, what + ": the host calls come on the engine thread");
+    }
+
+    // The log since the last look contains the text.
+    private void checkLogged(String text) {
+        byte[] log = capturedLog();
+        String since = new String(log, logMark, log.length - logMark, StandardCharsets.UTF_8);
+        logMark = log.length;
+        check(since.contains(text), "logged \"" + text + "\"");
+    }
+
+    private static String logText() { return new String(capturedLog(), StandardCharsets.UTF_8); }
+
+    private boolean check(boolean ok, String what) {
+        System.out.println((ok ? "ok: " : "FAILED: ") + what);
+        if (!ok) ++failures;
+        return ok;
+    }
+}
