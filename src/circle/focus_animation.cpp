@@ -32,6 +32,7 @@ Object* as_object(const NodePtr& node, const char* reaction) {
     return object;
 }
 
+// The circle a hub value carries (for its touch_enabled), or null with the same log line.
 Circle* as_circle(const NodePtr& node, const char* reaction) {
     auto* circle = dynamic_cast<Circle*>(node.get());
     if (!circle) {
@@ -69,8 +70,8 @@ void focus_animation(Local& hub, const NodePtr& node) {
     const stage::Size win = stage::Director::getInstance()->getWinSize();
     const stage::Vec2 centre(win.width * 0.5f, win.height * 0.5f);
     Local* owner = &hub;
-    // The call-backs hold plain pointers: they run as the circle's actions, so only while the circle lives
-    // (leaving the scene with cleanup stops them), and the hub outlives its circles' actions.
+    // The call-backs hold plain pointers: they run as the circle's actions, so only while the circle is in
+    // the running home scene (leaving it with cleanup stops them), whose layer keeps the hub alive.
     circle->runAction(stage::Sequence::create({
         stage::CallFunc::create(
             [owner, circle] { owner->subject_focus_in_began.get_subscriber().on_next(NodePtr(circle)); }),

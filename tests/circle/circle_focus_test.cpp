@@ -194,6 +194,21 @@ TEST_F(CircleFocus, OpeningAndComingBack) {
     EXPECT_EQ(world.engine->director().getSceneStackSize(), 1u);
 }
 
+// A record without config.with.id and config.with.url opens with the defaults: "UnknownID" and "".
+TEST_F(CircleFocus, ARecordWithoutIdOrUrlOpensWithTheDefaults) {
+    Circle* circle = world.add(R"({"size": {"width": 100, "height": 100}, "position": {"seat": {"x": 375,
+        "y": 667}}, "config": {"with": {"idle": false}}})");
+    world.seconds(3.1);
+    open(world, circle);
+    come_back(world, circle);
+    EXPECT_THAT(host.texts(),
+                ElementsAre("disableUserInteract()", "insertViewIntoStageView(FocusScene, UnknownID, )",
+                            "setStageViewVisible(false)", "setStageViewVisible(true)",
+                            "removeViewFromStageView(FocusScene, UnknownID, )", "enableUserInteract()"));
+    EXPECT_TRUE(
+        world.logs.contains(R"(insertViewIntoStageView(scene = "FocusScene", ID = "UnknownID", URL=""))"));
+}
+
 struct GoInCase {
     const char* what;
     stage::Size window;

@@ -1,20 +1,40 @@
 // What the screen shows while a circle opens, drawn headless with OpenGL ES: the home scene darkening under
 // the fade, fully black 1 s after the fade starts, the focus scene running within two frames after that with
-// no fade back in, and the home scene again after the host's back.
+// no fade back in, and the home scene again after the host's back; on circles of a test world and on the real
+// home screen with the sample document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../circle/circle_world.h"
 #include "bridge/notifications.h"
+#include "family_fixture.h"
 #include "recording_host.h"
+#include "scene/sample_document.h"
 
 namespace family {
 namespace {
 
 using testing::CircleWorld;
 using Rgba = std::array<uint8_t, 4>;
+
+// Standard output goes nowhere while it lives.
+class SwallowedCout {
+  public:
+    SwallowedCout() : previous_(std::cout.rdbuf(text_.rdbuf())) {}
+    ~SwallowedCout() { std::cout.rdbuf(previous_); }
+    SwallowedCout(const SwallowedCout&) = delete;
+    SwallowedCout& operator=(const SwallowedCout&) = delete;
+
+  private:
+    std::ostringstream text_;
+    std::streambuf* previous_;
+};
 
 int brightest(const Rgba& p) {
     return std::max({p[0], p[1], p[2]});
@@ -29,6 +49,7 @@ TEST(FocusFadeRendering, TheScreenIsBlackOneSecondIntoTheFadeAndStaysBlack) {
     const Frame cases[] = {{"750 x 1334", {750, 1334}}, {"1080 x 1920", {1080, 1920}}};
     for (const Frame& c : cases) {
         SCOPED_TRACE(c.what);
+        SwallowedCout out;
         CircleWorld::Desc desc;
         desc.window = c.window;
         desc.gl = true;
@@ -81,6 +102,67 @@ TEST(FocusFadeRendering, TheScreenIsBlackOneSecondIntoTheFadeAndStaysBlack) {
         notify_stage_backFromFocusScene();
         world.frames(1);
         EXPECT_GT(brightest(world.pixel(corner)), 250) << "the home scene is drawn again";
+    }
+}
+
+// The brightest channel of every pixel of the frame.
+int brightest_in_frame(stage::Engine& engine) {
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    if (!engine.readFrame(rgba, width, height)) {
+        ADD_FAILURE() << "no frame to read";
+        return 255;
+    }
+    int out = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        out = std::max({out, int(rgba[i]), int(rgba[i + 1]), int(rgba[i + 2])});
+    }
+    return out;
+}
+
+// The real home screen at the app's design size on a phone frame, with the sample document: one second into
+// the fade every pixel of the frame is black, and stays so.
+TEST(FocusFadeRendering, TheWholeHomeScreenGoesBlack) {
+    for (const stage::Size frame : {stage::Size(750, 1334), stage::Size(1080, 1920)}) {
+        SCOPED_TRACE(frame.width);
+        stage::testing::LogCapture logs;
+        testing::RecordingHost host;
+        SwallowedCout out;  // the sample document and the focus lines
+        testing::LaunchedApp app(frame, stage::ViewBackend::Headless);
+        ASSERT_TRUE(app.launched);
+        app.engine.step(2);
+        std::ostringstream json;
+        write_sample_document(json, {});
+        notify_stage_sceneJSONChanged("FamilyScene", json.str());
+        app.engine.advance(3.5);
+        Circle* circle = nullptr;
+        for (stage::Node* child : app.layer()->getChildren()) {
+            if (auto* c = dynamic_cast<Circle*>(child)) {
+                circle = c;
+            }
+        }
+        ASSERT_NE(circle, nullptr);
+        circle->stopAllActions();  // tapped where it floats
+        const stage::View* view = app.engine.view();
+        const stage::Vec2 at = circle->getPosition();
+        const stage::Vec2 pixel((at.x - view->getVisibleOrigin().x) * view->getScale(),
+                                frame.height - (at.y - view->getVisibleOrigin().y) * view->getScale());
+        app.engine.touch(stage::TouchPhase::Began, 0, pixel);
+        app.engine.step(6);
+        app.engine.touch(stage::TouchPhase::Ended, 0, pixel);
+        stage::Director& director = app.engine.director();
+        int waited = 0;
+        while (!director.getRunningScene()->isTransition() && waited++ < 200) {
+            app.engine.step(1);
+        }
+        ASSERT_TRUE(director.getRunningScene()->isTransition());
+        EXPECT_EQ(brightest_in_frame(app.engine), 255);
+        app.engine.step(61);
+        EXPECT_LE(brightest_in_frame(app.engine), 1);
+        app.engine.step(30);
+        EXPECT_EQ(director.getRunningScene()->getName(), "FocusScene");
+        EXPECT_LE(brightest_in_frame(app.engine), 1);
     }
 }
 
