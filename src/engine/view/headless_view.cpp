@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gl/driver_residency.h"
 #include "gl/driver_threads.h"
 #include "gl/extension_list.h"
 #include "gl/gl_framebuffer.h"
@@ -50,6 +51,7 @@ EGLDisplay acquireDisplay() {
         log("HeadlessView: the surfaceless EGL display does not initialise (EGL error 0x%x)", eglGetError());
         return EGL_NO_DISPLAY;
     }
+    keepLoadedLibrariesUntilExit();
     sharedDisplay = display;
     displayUsers = 1;
     return display;

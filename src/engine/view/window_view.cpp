@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gl/driver_residency.h"
 #include "gl/driver_threads.h"
 #include "gl/gl_framebuffer.h"
 #include "gl/gl_renderer.h"
@@ -116,6 +117,7 @@ bool WindowView::open(const ViewDesc& desc, int width, int height) {
         log("WindowView: no OpenGL ES 2 context (%s)", SDL_GetError());
         return false;
     }
+    keepLoadedLibrariesUntilExit();
     makeCurrent();
     SDL_GL_SetSwapInterval(1);  // vsync where the driver has it; without it frames simply come faster
 
