@@ -44,8 +44,8 @@ stage::Image composeContactSheet(const std::vector<Snapshot>& snapshots, int thu
     int thumbHeight = first.width > 0 ? first.height * thumbWidth / first.width : thumbWidth;
     int columns = std::min<int>(kColumns, static_cast<int>(snapshots.size()));
     int rows = (static_cast<int>(snapshots.size()) + columns - 1) / columns;
-    sheet = blankImage(kGap + columns * (thumbWidth + kGap),
-                       kGap + rows * (thumbHeight + kLabelHeight + kGap), 232, 232, 232);
+    sheet = host_side::blankImage(kGap + columns * (thumbWidth + kGap),
+                                  kGap + rows * (thumbHeight + kLabelHeight + kGap), 232, 232, 232);
 
     stage::FontDefinition font;
     font.fontSize = 18.f;
@@ -58,7 +58,7 @@ stage::Image composeContactSheet(const std::vector<Snapshot>& snapshots, int thu
         if (frame.width > 0 && frame.height > 0)
             blitScaled(frame, sheet, x, y, thumbWidth, thumbHeight);
         stage::TextBitmap label = stage::renderText(snapshots[i].label, font);
-        blitText(label, sheet, x + (thumbWidth - label.width) / 2, y + thumbHeight + 6);
+        host_side::blitText(label, sheet, x + (thumbWidth - label.width) / 2, y + thumbHeight + 6);
     }
     return sheet;
 }

@@ -1,5 +1,6 @@
 // family-render: launches the home screen headless (or in a window) through the engine's host API, acts as
-// the host, plays a session script, and writes snapshots, node-tree dumps, a contact sheet and a summary.
+// the host, plays a session script, and writes snapshots, node-tree dumps, a contact sheet, a film strip and
+// a summary.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "host_panel.h"
 #include "host_side.h"
 #include "options.h"
+#include "phone_screen.h"
 #include "scene/family_scene.h"
 #include "script.h"
 #include "stage/director.h"
@@ -36,12 +38,13 @@
 #include "stage/scene.h"
 #include "story.h"
 #include "tree_dump.h"
+#include "video.h"
 #include "view/create_view.h"
 
 namespace {
 
+using host_side::HostSide;
 using render_tool::EventKind;
-using render_tool::HostSide;
 using render_tool::Options;
 using render_tool::ScriptEvent;
 
@@ -69,19 +72,6 @@ std::string readFile(const std::string& path) {
     return all.str();
 }
 
-// The home scene's circles, in the order the document gave them.
-std::vector<family::Circle*> homeCircles(stage::Director& director) {
-    std::vector<family::Circle*> circles;
-    stage::Scene* home = director.getSceneAt(0);
-    if (!home || home->getChildren().empty())
-        return circles;
-    for (stage::Node* child : home->getChildren().front()->getChildren()) {
-        if (auto* circle = dynamic_cast<family::Circle*>(child))
-            circles.push_back(circle);
-    }
-    return circles;
-}
-
 // Snapshots and tree dumps look at a frame; every other event acts on the session.
 bool observes(const ScriptEvent& e) {
     return e.kind == EventKind::Snapshot || e.kind == EventKind::DumpTree;
@@ -91,6 +81,7 @@ struct Session {
     const Options& options;
     stage::Engine& engine;
     HostSide& host;
+    host_side::PhoneScreen screen;
     std::vector<render_tool::Snapshot> snapshots;
     std::vector<int> drawCalls;
     int failures = 0;
@@ -101,15 +92,13 @@ struct Session {
     void snapshot(const std::string& file, const std::string& label) {
         render_tool::Snapshot s;
         s.label = label;
-        if (!host.engineViewVisible()) {
-            const auto& view = host.insertedView();
-            s.frame = render_tool::drawHostPanel(options.frameWidth, options.frameHeight,
-                                                 view ? view->id : "", view ? view->url : "");
-        } else if (!engine.readFrame(s.frame.pixels, s.frame.width, s.frame.height)) {
+        const stage::Image* shown = screen.capture(engine, host);
+        if (!shown) {
             std::cerr << "family-render: no frame to read back for " << file << "\n";
             ++failures;
             return;
         }
+        s.frame = *shown;
         if (!options.outDir.empty()) {
             std::string error;
             if (!stage::writePng(outPath(file), s.frame.width, s.frame.height, s.frame.pixels.data(),
@@ -134,7 +123,7 @@ struct Session {
 
     // The frame pixel (from the top-left) of the Nth circle's seat, or nothing (with a log line).
     std::optional<stage::Vec2> circleSeat(const ScriptEvent& e) {
-        const std::vector<family::Circle*> circles = homeCircles(engine.director());
+        const std::vector<family::Circle*> circles = host_side::homeCircles(engine.director());
         if (e.circle > static_cast<int>(circles.size())) {
             stage::log(
                 "family-render: line %d: there is no circle %d (the home scene has %zu); touch skipped",
@@ -142,11 +131,7 @@ struct Session {
             return std::nullopt;
         }
         const stage::Vec2 seat = circles[static_cast<size_t>(e.circle - 1)]->seat_position;
-        const stage::View* view = engine.view();
-        const stage::Vec2 origin = view->getVisibleOrigin();
-        const float scale = view->getScale();
-        return stage::Vec2((seat.x - origin.x) * scale,
-                           view->getFrameSize().height - (seat.y - origin.y) * scale);
+        return host_side::worldToFramePixel(*engine.view(), seat);
     }
 
     // A touch at its position in frame pixels from the top-left, as the view delivers it, or at a circle's
@@ -252,7 +237,22 @@ int run(const Options& options) {
     if (options.seed)
         std::srand(*options.seed);
 
-    Session session{options, engine, host, {}, {}, 0};
+    Session session{options, engine, host, {}, {}, {}, 0};
+    // The film strip: one video frame per session frame, what the phone shows (a frame that did not run,
+    // in the background, repeats the last one so that the video keeps the session's time).
+    render_tool::VideoEncoder video;
+    std::string videoError;
+    if (!options.video.empty()) {
+        render_tool::VideoDesc videoDesc;
+        videoDesc.path = options.video;
+        videoDesc.width = static_cast<int>(engine.view()->getFrameSize().width);
+        videoDesc.height = static_cast<int>(engine.view()->getFrameSize().height);
+        videoDesc.framesPerSecond =
+            static_cast<int>(std::lround(1.0 / engine.director().getAnimationInterval()));
+        if (!video.open(videoDesc, &videoError))
+            throw std::runtime_error("--video: " + videoError);
+    }
+    bool videoFailed = false;
     const double interval = engine.director().getAnimationInterval();
     const auto frames = static_cast<long>(std::llround(seconds / interval));
     const double eps = interval * 1e-3;
@@ -279,6 +279,15 @@ int run(const Options& options) {
         engine.step(1);
         if (engine.frameCount() != before)
             session.drawCalls.push_back(engine.director().getRenderer()->stats().drawCalls);
+        if (!options.video.empty() && !videoFailed) {
+            const stage::Image* shown = session.screen.capture(engine, host);
+            if (!shown || !video.write(*shown, &videoError)) {
+                std::cerr << "family-render: --video: " << (shown ? videoError : "no frame to read back")
+                          << "\n";
+                videoFailed = true;
+                ++session.failures;
+            }
+        }
         while (nextObservation < events.size() && events[nextObservation].time <= t + eps) {
             if (observes(events[nextObservation]))
                 session.apply(events[nextObservation]);
@@ -294,6 +303,13 @@ int run(const Options& options) {
         }
         if (options.window)
             std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(t + interval));
+    }
+
+    // Ends ffmpeg's input and waits for it; a failure already reported while writing is not repeated.
+    if (!options.video.empty() && !video.close(&videoError) && !videoFailed) {
+        std::cerr << "family-render: --video: " << videoError << "\n";
+        videoFailed = true;
+        ++session.failures;
     }
 
     if (!options.outDir.empty() && !session.snapshots.empty()) {
@@ -328,7 +344,7 @@ int run(const Options& options) {
     std::printf("  frame CPU time, render: median %.3f ms, p99 %.3f ms\n", percentile(render, 0.5),
                 percentile(render, 0.99));
     std::printf("  draw calls per frame: mean %.1f, max %d\n", drawMean, drawMax);
-    const std::string calls = render_tool::formatHostCalls(host.calls());
+    const std::string calls = host_side::formatHostCalls(host.calls());
     std::printf("  host calls, in order:%s\n%s", calls.empty() ? " none" : "", calls.c_str());
     if (!options.outDir.empty()) {
         std::ofstream out(session.outPath("host-calls.txt"), std::ios::binary);
@@ -338,6 +354,13 @@ int run(const Options& options) {
             ++session.failures;
         }
     }
+    if (!options.video.empty() && videoFailed)
+        std::printf("  film strip: %s not written (see the errors above)\n", options.video.c_str());
+    else if (!options.video.empty())
+        std::printf("  film strip: %s (%ld frames at %d per second, %s)\n", options.video.c_str(),
+                    video.framesWritten(),
+                    static_cast<int>(std::lround(1.0 / engine.director().getAnimationInterval())),
+                    video.codec().c_str());
     if (!options.outDir.empty())
         std::printf("  written to %s: %zu snapshots%s, host-calls.txt, sample-document.json\n",
                     options.outDir.c_str(), session.snapshots.size(),

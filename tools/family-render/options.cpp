@@ -43,6 +43,8 @@ const char* usage() {
            "  --snapshot T1,...   write frame-<T>.png at these times (seconds)\n"
            "  --dump-tree T1,...  write tree-<T>.json (the whole node tree) at these times\n"
            "  --out DIR           output folder (snapshots, tree dumps, contact-sheet.png)\n"
+           "  --video FILE        also encode the whole session into FILE with ffmpeg (e.g. session.mp4),\n"
+           "                      one frame per session frame, the host's view while the engine's is hidden\n"
            "  --log FILE          engine log file (default: standard error)\n"
            "  --stats             statistics overlay on\n"
            "  --window            show the session in a desktop window (needs a display)\n";
@@ -86,6 +88,10 @@ Options parseOptions(int argc, char** argv) {
             o.snapshots = times(a, value());
         } else if (a == "--dump-tree") {
             o.dumpTrees = times(a, value());
+        } else if (a == "--video") {
+            o.video = value();
+            if (o.video.empty())
+                throw std::runtime_error("--video: expected a file name");
         } else if (a == "--out") {
             o.outDir = value();
         } else if (a == "--log") {

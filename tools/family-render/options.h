@@ -18,6 +18,7 @@ struct Options {
     std::vector<double> snapshots;   // seconds
     std::vector<double> dumpTrees;   // seconds
     std::string outDir;              // where PNGs, tree dumps and the contact sheet go
+    std::string video;               // film strip of the whole session (ffmpeg), e.g. out/session.mp4
     std::string logFile;             // engine log (default: stderr)
     bool stats = false;              // statistics overlay on
     bool window = false;             // draw into a desktop window instead of headless

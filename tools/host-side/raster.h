@@ -6,7 +6,7 @@
 #include "stage/image.h"
 #include "stage/text.h"
 
-namespace render_tool {
+namespace host_side {
 
 // A blank opaque picture of one colour.
 stage::Image blankImage(int width, int height, uint8_t r, uint8_t g, uint8_t b);
@@ -17,4 +17,4 @@ void fillRect(stage::Image& dst, int x, int y, int w, int h, uint8_t r, uint8_t 
 // Draws premultiplied text pixels over dst with their top-left corner at (dx, dy), cut to the picture.
 void blitText(const stage::TextBitmap& text, stage::Image& dst, int dx, int dy);
 
-}  // namespace render_tool
+}  // namespace host_side

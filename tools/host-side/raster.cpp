@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace render_tool {
+namespace host_side {
 
 stage::Image blankImage(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
     stage::Image image;
@@ -50,4 +50,4 @@ void blitText(const stage::TextBitmap& text, stage::Image& dst, int dx, int dy) 
     }
 }
 
-}  // namespace render_tool
+}  // namespace host_side

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace render_tool {
+namespace host_side {
 namespace {
 
 std::string argumentText(const stage::HostValue& value) {
@@ -45,16 +45,20 @@ void HostSide::callStaticVoid(const std::string& /*classPath*/, const std::strin
     } else if (method == "removeViewFromStageView") {
         inserted_.reset();
     }
+    if (listener_)
+        listener_(calls_.back());
+}
+
+std::string formatHostCall(const HostSide::Call& call) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%8.3f s  ", call.time);
+    return time + call.text;
 }
 
 std::string formatHostCalls(const std::vector<HostSide::Call>& calls) {
     std::string out;
-    for (const HostSide::Call& call : calls) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%8.3f s  ", call.time);
-        out += time + call.text + "\n";
-    }
+    for (const HostSide::Call& call : calls) out += formatHostCall(call) + "\n";
     return out;
 }
 
-}  // namespace render_tool
+}  // namespace host_side

@@ -1,15 +1,17 @@
-// The host side of a session, as the tool plays the host activity: it takes the application's calls to the
+// The host side of a session, as a tool plays the host activity: it takes the application's calls to the
 // host (the in-process host), keeps them in order with the session time, and follows what a phone would show:
 // whether the engine's view is visible and which host view is inserted for an opened circle.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stage/host_call.h"
 
-namespace render_tool {
+namespace host_side {
 
 class HostSide : public stage::InProcessHost {
   public:
@@ -28,6 +30,8 @@ class HostSide : public stage::InProcessHost {
 
     // The session time that calls from now on are stamped with.
     void setTime(double seconds) { now_ = seconds; }
+    // Called with each call as it is made (after the host's state has followed it), e.g. to print it live.
+    void setListener(std::function<void(const Call&)> listener) { listener_ = std::move(listener); }
 
     const std::vector<Call>& calls() const { return calls_; }
     bool engineViewVisible() const { return engineViewVisible_; }
@@ -36,11 +40,13 @@ class HostSide : public stage::InProcessHost {
   private:
     double now_ = 0.0;
     std::vector<Call> calls_;
+    std::function<void(const Call&)> listener_;
     bool engineViewVisible_ = true;
     std::optional<View> inserted_;
 };
 
 // One line per call: "  6.417 s  disableUserInteract()".
+std::string formatHostCall(const HostSide::Call& call);
 std::string formatHostCalls(const std::vector<HostSide::Call>& calls);
 
-}  // namespace render_tool
+}  // namespace host_side

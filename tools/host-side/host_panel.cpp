@@ -5,14 +5,29 @@
 #include "raster.h"
 #include "stage/text.h"
 
-namespace render_tool {
+namespace host_side {
+namespace {
+
+float pixelsPerPoint(int height) {
+    return static_cast<float>(height) / 1334.f;
+}
+
+}  // namespace
+
+PixelRect hostPanelBackButton(int width, int height) {
+    const float unit = pixelsPerPoint(height);
+    auto px = [unit](float points) { return static_cast<int>(points * unit); };
+    return PixelRect{px(14), px(35), std::min(px(200), width - px(14)), px(80)};
+}
 
 stage::Image drawHostPanel(int width, int height, const std::string& id, const std::string& url) {
-    const float unit = static_cast<float>(height) / 1334.f;  // pixels per design point
+    const float unit = pixelsPerPoint(height);
     auto px = [unit](float points) { return static_cast<int>(points * unit); };
 
     stage::Image page = blankImage(width, height, 246, 246, 248);
     fillRect(page, 0, 0, width, px(150), 38, 50, 72);  // title bar
+    const PixelRect button = hostPanelBackButton(width, height);
+    fillRect(page, button.x, button.y, button.width, button.height, 58, 72, 100);
     fillRect(page, px(40), px(330), width - 2 * px(40), 2, 210, 212, 218);
 
     stage::FontDefinition font;
@@ -40,4 +55,4 @@ stage::Image drawHostPanel(int width, int height, const std::string& id, const s
     return page;
 }
 
-}  // namespace render_tool
+}  // namespace host_side
