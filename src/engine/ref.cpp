@@ -33,7 +33,12 @@ AutoreleasePool& AutoreleasePool::current() {
 void AutoreleasePool::drain() {
     // Objects autoreleased while draining (by destructors) land in objects_ and wait for the next drain.
     draining_.swap(objects_);
-    for (Ref* object : draining_) object->release();
+    for (Ref*& object : draining_) {
+        object->release();
+        // Wiped, not only cleared: a stale pointer left in the vector's spare capacity would make an object
+        // leaked by a missing release look reachable to the leak checker.
+        object = nullptr;
+    }
     draining_.clear();
 }
 
