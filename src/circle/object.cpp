@@ -12,6 +12,7 @@ namespace {
 constexpr int kIdleSteps = 100;
 constexpr unsigned int kIdleRepeats = 4294967294u;
 constexpr float kIdleStandStill = 31536000.f;  // a year: keeps a sequence busy without moving
+constexpr float kIdleEaseRate = 2.f;
 
 // Side of the square the circle wanders in: 2 % of the window width, truncated, and never 0 (a window
 // narrower than 50 would otherwise make every offset a division by zero).
@@ -28,7 +29,9 @@ stage::FiniteTimeAction* Object::actionIdle() {
         return stage::MoveBy::create(kIdleStandStill, stage::Vec2(0.f, 0.f));
     }
     const unsigned int range = idleRange();
-    std::vector<stage::FiniteTimeAction*> steps;
+    // The 100 eased move-tos as one path: the same moves, step for step, as a sequence of EaseInOut(MoveTo)
+    // actions, built with a few allocations instead of two per move.
+    std::vector<stage::MoveToPath::Leg> steps;
     steps.reserve(kIdleSteps);
     for (int i = 0; i < kIdleSteps; ++i) {
         const unsigned int r1 = static_cast<unsigned int>(rand());
@@ -37,10 +40,9 @@ stage::FiniteTimeAction* Object::actionIdle() {
         const double duration = (r1 % 60) / 60.0 + 1.0;
         const stage::Vec2 target(seat_position.x + static_cast<float>(r2 % range),
                                  seat_position.y + static_cast<float>(r3 % range));
-        steps.push_back(
-            stage::EaseInOut::create(stage::MoveTo::create(static_cast<float>(duration), target), 2.f));
+        steps.push_back({static_cast<float>(duration), target});
     }
-    return stage::Repeat::create(stage::Sequence::create(steps), kIdleRepeats);
+    return stage::Repeat::create(stage::MoveToPath::create(steps, kIdleEaseRate), kIdleRepeats);
 }
 
 }  // namespace family

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "circle_world.h"
+#include "stage/actions.h"
 
 namespace family {
 namespace {
@@ -111,6 +114,55 @@ TEST(CircleIdle, WandersInsideItsSquareOrStands) {
         } else {
             EXPECT_LT(largest, 1e-2f);
         }
+    }
+}
+
+// The idle action against what it stands for: a repeat of a sequence of 100 move-tos eased with rate 2, each
+// from three rand() calls in order (duration, x offset, y offset). Run side by side from the same seed, on
+// the circle and on a plain node, the positions are the same to the last bit, frame after frame, and both
+// leave rand() at the same point.
+TEST(CircleIdle, FloatsExactlyAsOneHundredEasedMoveTos) {
+    for (const stage::Size window : {stage::Size(750, 1334), stage::Size(1080, 1920)}) {
+        SCOPED_TRACE(window.width);
+        CircleWorld::Desc desc;
+        desc.window = window;
+        CircleWorld world(desc);
+        Circle* circle = world.add(record_at({200, 300}, false));
+        circle->idle_enabled = true;
+        circle->stopAllActions();
+        const stage::Vec2 seat = circle->seat_position;
+        const unsigned int range = window.width == 750 ? 15u : 21u;
+
+        srand(1234);
+        circle->runAction(circle->actionIdle());
+        const int after_idle = rand();
+
+        srand(1234);
+        std::vector<stage::FiniteTimeAction*> moves;
+        for (int i = 0; i < 100; ++i) {
+            const auto r1 = static_cast<unsigned int>(rand());
+            const auto r2 = static_cast<unsigned int>(rand());
+            const auto r3 = static_cast<unsigned int>(rand());
+            const stage::Vec2 target(seat.x + static_cast<float>(r2 % range),
+                                     seat.y + static_cast<float>(r3 % range));
+            moves.push_back(stage::EaseInOut::create(
+                stage::MoveTo::create(static_cast<float>((r1 % 60) / 60.0 + 1.0), target), 2.f));
+        }
+        EXPECT_EQ(rand(), after_idle) << "300 rand() calls, no more, no fewer";
+        stage::Node* twin = stage::Node::create();
+        twin->setPosition(circle->getPosition());
+        world.layer->addChild(twin);
+        twin->runAction(stage::Repeat::create(stage::Sequence::create(moves), 4294967294u));
+
+        int moved_frames = 0;
+        for (int frame = 0; frame < 60 * 320; ++frame) {  // more than one round of 100 moves
+            const stage::Vec2 before = circle->getPosition();
+            world.frames(1);
+            ASSERT_EQ(circle->getPositionX(), twin->getPositionX()) << "frame " << frame;
+            ASSERT_EQ(circle->getPositionY(), twin->getPositionY()) << "frame " << frame;
+            moved_frames += circle->getPosition() != before ? 1 : 0;
+        }
+        EXPECT_GT(moved_frames, 60 * 300) << "the circle floats all along";
     }
 }
 

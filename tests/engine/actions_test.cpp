@@ -388,6 +388,86 @@ TEST_F(ActionsTest, MoveToStartsFromThePositionAtStart) {
     EXPECT_EQ(node->getPosition(), Vec2(110.f, 210.f));
 }
 
+// A path of eased move-tos against the sequence of EaseInOut(MoveTo) actions it stands for, run side by side
+// on two nodes: every position, and when each is done, must be the same to the last bit.
+TEST_F(ActionsTest, MoveToPathMovesExactlyAsASequenceOfEasedMoveTos) {
+    const std::vector<MoveToPath::Leg> legs = {
+        {1.25f, {110.f, 7.f}},  {1.f + 1.f / 60, {103.5f, 12.25f}},
+        {0.f, {-4.f, 3.f}},     {1.9833333f, {100.f, 114.f}},
+        {1.5f, {101.f, 100.f}},
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> dts;
+        int nudge_at = -1;         // before this step, something else moves both nodes
+        unsigned int repeats = 0;  // 0: the path alone, else inside a repeat
+    };
+    std::vector<float> frames(600, 1.f / 60);
+    const std::vector<Case> cases = {
+        {"frame by frame", frames},
+        {"a step that jumps past several legs", {0.f, 0.1f, 3.f, 0.02f, 1.f / 60, 10.f}},
+        {"moved by something else mid-leg", frames, 90},
+        {"repeated, with steps across rounds", std::vector<float>(2000, 1.f / 60), -1, 4},
+        {"repeated, rounds jumped", {0.f, 0.5f, 13.f, 7.77f, 1.f / 60, 40.f}, -1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<Node> reference_node(Node::create());
+        node->setPosition(100.f, 100.f);
+        reference_node->setPosition(100.f, 100.f);
+        std::vector<FiniteTimeAction*> moves;
+        for (const MoveToPath::Leg& leg : legs)
+            moves.push_back(EaseInOut::create(MoveTo::create(leg.duration, leg.target), 2.f));
+        FiniteTimeAction* reference = Sequence::create(moves);
+        FiniteTimeAction* path = MoveToPath::create(legs, 2.f);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->getDuration(), reference->getDuration());
+        if (c.repeats > 0) {
+            reference = Repeat::create(reference, c.repeats);
+            path = Repeat::create(path, c.repeats);
+        }
+        RefPtr<FiniteTimeAction> keep_reference(reference);
+        start(path);
+        reference->startWithTarget(reference_node.get());
+        for (size_t i = 0; i < c.dts.size(); ++i) {
+            if (static_cast<int>(i) == c.nudge_at) {
+                node->setPosition(node->getPosition() + Vec2(3.f, -2.f));
+                reference_node->setPosition(reference_node->getPosition() + Vec2(3.f, -2.f));
+            }
+            path->step(c.dts[i]);
+            reference->step(c.dts[i]);
+            ASSERT_EQ(node->getPosition().x, reference_node->getPosition().x) << "step " << i;
+            ASSERT_EQ(node->getPosition().y, reference_node->getPosition().y) << "step " << i;
+            ASSERT_EQ(path->isDone(), reference->isDone()) << "step " << i;
+        }
+        EXPECT_TRUE(path->isDone());
+        reference->stop();
+    }
+}
+
+TEST_F(ActionsTest, MoveToPathRefusesWhatItsMovesWould) {
+    const float nan = std::nanf("");
+    EXPECT_EQ(MoveToPath::create({{1.f, {0.f, 0.f}}, {1.f, {nan, 0.f}}}, 2.f), nullptr);
+    EXPECT_THAT(logLines, ElementsAre("MoveToPath::create: target (nan, 0) is not finite, refused"));
+    logLines.clear();
+    EXPECT_EQ(MoveToPath::create({{1.f, {0.f, 0.f}}}, 0.f), nullptr);
+    EXPECT_THAT(logLines, ElementsAre("MoveToPath::create: rate 0 is not a positive number, refused"));
+    logLines.clear();
+    MoveToPath* path = MoveToPath::create({{-1.f, {5.f, 6.f}}, {2.f, {7.f, 8.f}}}, 2.f);
+    ASSERT_NE(path, nullptr);
+    EXPECT_THAT(logLines, ElementsAre(HasSubstr("MoveToPath::create: duration -1")));
+    EXPECT_EQ(path->getLegCount(), 2u);
+    EXPECT_EQ(path->getLegDuration(0), 0.0);
+    EXPECT_EQ(path->getLegTarget(1), Vec2(7.f, 8.f));
+    EXPECT_EQ(path->getDuration(), 2.0);
+    start(path)->step(0.f);
+    EXPECT_EQ(node->getPosition(), Vec2(5.f, 6.f)) << "a leg of no time is there on the first step";
+
+    MoveToPath* empty = start(MoveToPath::create({}, 2.f));
+    empty->step(1.f / 60);
+    EXPECT_TRUE(empty->isDone());
+}
+
 TEST_F(ActionsTest, MoveByAddsUpWithOtherMoves) {
     node->setPosition(10.f, 10.f);
     MoveBy* move = start(MoveBy::create(1.f, {100.f, 0.f}));

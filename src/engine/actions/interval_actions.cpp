@@ -1,9 +1,14 @@
-// The interval actions that change one property of their node over time: move, scale, jump, fade, delay and
-// the float tween.
+// The interval actions that change one property of their node over time: move, path of eased moves, scale,
+// jump, fade, delay and the float tween.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "actions/checks.h"
 #include "stage/actions.h"
+#include "stage/easing.h"
+#include "stage/log.h"
 #include "stage/node.h"
 
 namespace stage {
@@ -38,6 +43,68 @@ void MoveTo::startWithTarget(Node* target) {
 
 void MoveTo::update(float t) {
     target_->setPosition(lerp(start_, end_, t));
+}
+
+MoveToPath* MoveToPath::create(const std::vector<Leg>& legs, float rate) {
+    if (!(std::isfinite(rate) && rate > 0.f)) {
+        log("MoveToPath::create: rate %g is not a positive number, refused", static_cast<double>(rate));
+        return nullptr;
+    }
+    std::vector<Stretch> stretches;
+    stretches.reserve(legs.size());
+    double end = 0.0;
+    for (const Leg& leg : legs) {
+        const double d = durationArg("MoveToPath", leg.duration);
+        if (!finiteArg("MoveToPath", "target", leg.target))
+            return nullptr;
+        const double start = end;
+        end += d;
+        stretches.push_back({leg.target, d, start, end});
+    }
+    return autoreleased(new MoveToPath(std::move(stretches), end, rate));
+}
+
+MoveToPath::MoveToPath(std::vector<Stretch> legs, double duration, float rate)
+    : ActionInterval(duration), legs_(std::move(legs)), rate_(rate) {}
+
+void MoveToPath::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    current_ = 0;
+    currentStarted_ = false;
+}
+
+void MoveToPath::stop() {
+    currentStarted_ = false;
+    ActionInterval::stop();
+}
+
+void MoveToPath::update(float t) {
+    updateTo(static_cast<double>(t) * getDuration());
+}
+
+void MoveToPath::updateTo(double elapsed) {
+    // The arithmetic of Sequence, EaseInOut and MoveTo, in the same order, so that every position is the
+    // same to the last bit.
+    auto place = [this](const Stretch& leg, double local) {
+        const float t =
+            leg.duration > 0.0 ? static_cast<float>(std::clamp(local / leg.duration, 0.0, 1.0)) : 1.f;
+        target_->setPosition(lerp(from_, leg.target, easeInOut(t, rate_)));
+    };
+    while (current_ < legs_.size()) {
+        const Stretch& leg = legs_[current_];
+        if (!currentStarted_) {
+            currentStarted_ = true;
+            from_ = target_->getPosition();
+        }
+        if (elapsed < leg.end) {
+            place(leg, std::max(0.0, elapsed - leg.start));
+            return;
+        }
+        // Passed: the leg ends on its target, even when this step jumps past it.
+        place(leg, leg.duration);
+        ++current_;
+        currentStarted_ = false;
+    }
 }
 
 MoveBy* MoveBy::create(float duration, const Vec2& offset) {

@@ -15,8 +15,8 @@
 //
 // One action object runs in one place at a time: on one target, or as one child of one running composite.
 //
-// Cost: building an action is one allocation (Sequence and Spawn make one more, for their list of children);
-// stepping allocates nothing.
+// Cost: building an action is one allocation (Sequence, Spawn and MoveToPath make one more, for their list of
+// children or legs); stepping allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -242,6 +242,48 @@ private:
 
     Vec2 start_;
     Vec2 end_;
+};
+
+// Moves through absolute targets one leg after another, each leg a move-to of its own duration whose progress
+// is eased in and out (easeInOut of stage/easing.h) with one rate. Step for step the same as a Sequence of
+// EaseInOut(MoveTo(duration, target), rate), one per leg: each leg starts from wherever the node is when the
+// path reaches it, a step that jumps past legs still brings each one to its target in order, and the legs'
+// times add up in double precision the same way. All the legs live in one vector (the one extra allocation),
+// however many there are: the circles' idle float is a path of 100 legs.
+class MoveToPath : public ActionInterval {
+public:
+    struct Leg {
+        float duration;  // seconds (negative or non-finite: 0, with a log line)
+        Vec2 target;     // absolute position (non-finite: the path is refused)
+    };
+
+    static MoveToPath* create(const std::vector<Leg>& legs, float rate);
+
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+    void updateTo(double elapsed) override;
+    // The legs, in order: target and duration in seconds (as the path runs them).
+    size_t getLegCount() const { return legs_.size(); }
+    Vec2 getLegTarget(size_t i) const { return legs_[i].target; }
+    double getLegDuration(size_t i) const { return legs_[i].duration; }
+    float getRate() const { return rate_; }
+
+private:
+    struct Stretch {
+        Vec2 target;
+        double duration;  // as a MoveTo of this leg would hold it
+        double start;     // seconds from the path's start
+        double end;
+    };
+
+    MoveToPath(std::vector<Stretch> legs, double duration, float rate);
+
+    std::vector<Stretch> legs_;
+    float rate_;
+    size_t current_ = 0;           // the leg that runs now (== size when all are done)
+    bool currentStarted_ = false;  // whether that leg has begun (its start point taken)
+    Vec2 from_;                    // the node's position when the current leg began
 };
 
 // Moves by an offset. Relative to wherever the node is at each step, so it adds up with other moves of the
