@@ -465,8 +465,8 @@ TEST_F(FamilyLintTool, ExitStatusesLinesAndJson) {
     boost::property_tree::ptree report;
     std::istringstream in(json.out);
     ASSERT_NO_THROW(boost::property_tree::read_json(in, report)) << json.out;
-    EXPECT_EQ(report.get<int>("errors"), 1);
-    EXPECT_EQ(report.get<int>("warnings"), 2);
+    EXPECT_EQ(report.get<std::string>("errors"), "1");
+    EXPECT_EQ(report.get<std::string>("warnings"), "2");
     std::vector<std::string> lines;
     for (const auto& [key, finding] : report.get_child("findings")) {
         lines.push_back(finding.get<std::string>("file") + ":" + finding.get<std::string>("line") + ":" +
