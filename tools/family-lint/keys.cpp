@@ -6,9 +6,12 @@
 #include <utility>
 
 namespace family::lint {
+
+const char kRefusedDocument[] = "the document is refused: the backdrop stays alone until the next document";
+
 namespace {
 
-constexpr char kRefused[] = "the document is refused: the backdrop stays alone until the next document";
+constexpr const char* kRefused = kRefusedDocument;
 constexpr char kDiscRed[] = "the disc stays opaque red (255, 0, 0, 255)";
 constexpr char kClamped[] = "clamped to 0..255";
 constexpr char kLowByte[] = "only its low 8 bits are used";

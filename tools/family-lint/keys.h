@@ -41,6 +41,9 @@ struct KeyRow {
     std::vector<HeldRecord> holds;  // a holder's record members
 };
 
+// What the loader does with a document it refuses.
+extern const char kRefusedDocument[];
+
 // Every key, grouped by record, pairs and quads in consecutive rows.
 const std::vector<KeyRow>& key_table();
 

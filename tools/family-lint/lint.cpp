@@ -27,7 +27,7 @@ namespace {
 namespace doc = family::document;
 using boost::property_tree::ptree;
 
-constexpr char kRefused[] = "the document is refused: the backdrop stays alone until the next document";
+constexpr const char* kRefused = kRefusedDocument;
 
 // A value of the document: the reader's node, its place in the text and its path.
 struct Node {
