@@ -1,6 +1,6 @@
 #include "document/reader.h"
 
-#include <sstream>
+#include <string>
 
 // Boost's JSON reader pulls in the old global bind placeholders; keep them quiet and out of our way.
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
@@ -55,9 +55,16 @@ void check_limits(const std::string& json) {
 
 boost::property_tree::ptree parse(const std::string& json) {
     check_limits(json);
-    std::istringstream in(json);
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_json(in, tree);
+    // Boost's reader itself (the parser, the UTF-8 handling and the tree-building call-backs of read_json),
+    // run over the text in place: read_json over a string stream would copy the text and fetch every
+    // character through the stream buffer. Same characters, same tree, same errors.
+    namespace detail = boost::property_tree::json_parser::detail;
+    using ptree = boost::property_tree::ptree;
+    detail::standard_callbacks<ptree> callbacks;
+    detail::encoding<char> encoding;
+    detail::read_json_internal(json.data(), json.data() + json.size(), encoding, callbacks, std::string());
+    ptree tree;
+    tree.swap(callbacks.output());
     return tree;
 }
 

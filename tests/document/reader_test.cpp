@@ -107,6 +107,44 @@ TEST(Reader, ReadsBackWhatBoostsWriterWrites)
     EXPECT_EQ(get_string(parse(R"({"s": "caf\u00e9 \u6587"})"), "s"), "caf\xC3\xA9 \xE6\x96\x87");
 }
 
+// parse() runs Boost's reader over the text in place; read_json over a string stream is the reference: the
+// same tree for every text it accepts, the same error (message and line) for every text it refuses.
+TEST(Reader, AgreesWithBoostsStreamReader)
+{
+    const std::string texts[] = {
+        R"({"a": [1, -0, 2.5e-3, true, null, "x"], "a": {"": "", "b\u0000c": "\ud83d\ude00 \u00e9"}})",
+        "\xEF\xBB\xBF[\"\xE6\x96\x87\", \"caf\xC3\xA9\", \"\xFF\xFE\"]",
+        std::string("{\"nul\": \"a\0b\"}", 14),
+        "{\"a\":\n1,\n\"b\": 01}",
+        "{\"a\": \"\\ud800\"}",
+        "{\"a\": \"tab\there\"}",
+        "[1, 2,\n\n]",
+        "{\"a\": \"unterminated",
+        "\xEF\xBB\xBF",
+        "  ",
+        "{\"a\": -}",
+        "{\"circles\": {\"circle\": {\"size\": {\"width\": \"190\"}}}} x",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        ptree expected;
+        std::string expected_error;
+        try {
+            std::istringstream in(text);
+            boost::property_tree::read_json(in, expected);
+        } catch (const json_parser_error& error) {
+            expected_error = std::string(error.what()) + " @" + std::to_string(error.line());
+        }
+        try {
+            const ptree tree = parse(text);
+            EXPECT_EQ(expected_error, "");
+            EXPECT_EQ(tree, expected);
+        } catch (const json_parser_error& error) {
+            EXPECT_EQ(std::string(error.what()) + " @" + std::to_string(error.line()), expected_error);
+        }
+    }
+}
+
 struct NestingCase {
     const char* name;
     std::string json;
