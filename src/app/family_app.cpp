@@ -24,6 +24,12 @@ float tierScale(const stage::Size& tier) {
 
 std::unique_ptr<FamilyApp> g_family_app;
 
+void useAppResourceLookup() {
+    auto* files = stage::FileUtils::getInstance();
+    files->setSearchPaths({"res", "res/common", "assets"});
+    files->setSearchResolutionsOrder({"3x", "2x"});
+}
+
 extern "C" void stage_android_app_init(JNIEnv* /*env*/) {
     stage::logTagged(stage::LogPriority::Debug, "main", "stage_android_app_init");
     g_family_app = std::make_unique<FamilyApp>();
@@ -57,7 +63,7 @@ bool FamilyApp::applicationDidFinishLaunching() {
     }
 
     director->setDisplayStats(false);
-    director->setAnimationInterval(1.0f / 60);
+    director->setAnimationInterval(static_cast<double>(1.0f / 60));
 
     glview->setDesignResolutionSize(kDesignSize.width, kDesignSize.height, stage::ResolutionPolicy::NoBorder);
 
@@ -70,9 +76,7 @@ bool FamilyApp::applicationDidFinishLaunching() {
         director->setContentScaleFactor(tierScale(kSmallTier));
     }
 
-    auto* files = stage::FileUtils::getInstance();
-    files->setSearchPaths({"res", "res/common", "assets"});
-    files->setSearchResolutionsOrder({"3x", "2x"});
+    useAppResourceLookup();
 
     director->runWithScene(FamilyScene::createScene());
     return true;

@@ -4,7 +4,13 @@
 
 #include <memory>
 
+#if defined(__EMSCRIPTEN__)
+// The web has no Java VM: the hook's environment is only a name there, and web hosts pass nullptr.
+struct NoJavaEnvironment;
+using JNIEnv = NoJavaEnvironment;
+#else
 #include <jni.h>
+#endif
 
 #include "stage/application.h"
 
@@ -22,6 +28,11 @@ class FamilyApp : public stage::Application {
     // Restarts the frame loop.
     void applicationWillEnterForeground() override;
 };
+
+// The app's resource lookup, set at launch: the search paths "res", "res/common", "assets" (in this order), and
+// under each the resolution directories "3x", then "2x", before the path itself. Tools that look pictures up
+// as the app does call it too.
+void useAppResourceLookup();
 
 // The one application object of the process; empty until the initialisation hook runs.
 extern std::unique_ptr<FamilyApp> g_family_app;

@@ -14,6 +14,7 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/json_parser/error.hpp>
 
+#include "app/family_app.h"
 #include "document/canvas.h"
 #include "document/lookup.h"
 #include "document/reader.h"
@@ -959,11 +960,8 @@ std::vector<Finding> lint_document(const std::string& text, const std::string& f
 }
 
 void use_app_search_paths(const std::string& root) {
-    // The lookup FamilyApp sets up at launch.
-    stage::FileUtils* files = stage::FileUtils::getInstance();
-    files->setResourceRoot(root);
-    files->setSearchPaths({"res", "res/common", "assets"});
-    files->setSearchResolutionsOrder({"3x", "2x"});
+    stage::FileUtils::getInstance()->setResourceRoot(root);
+    useAppResourceLookup();
 }
 
 const char* severity_name(Severity severity) {
