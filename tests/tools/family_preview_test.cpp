@@ -379,6 +379,9 @@ TEST_F(PreviewWindow, SavedEditsOfTheDocumentAndTheTextsReachTheScreen) {
     PreviewRun preview(folder_);
     ASSERT_TRUE(preview.started());
     ASSERT_NE(preview.waitFor("texts: sent k = \"hello\""), std::string::npos) << preview.console();
+    EXPECT_NE(preview.console().find("lint: " + (folder_ / "home.json").string() + ": clean"),
+              std::string::npos)
+        << preview.console();
     const Pixels red = preview.snapshotUntil(centreIs(255, 0, 0));
     ASSERT_FALSE(red.pixels.empty()) << "the red disc never settled at the centre\n" << preview.console();
 
@@ -403,9 +406,11 @@ TEST_F(PreviewWindow, SavedEditsOfTheDocumentAndTheTextsReachTheScreen) {
         [&](const Pixels& p) { return centreIs(0, 0, 255)(p) && labelRegion(p) != before; });
     EXPECT_FALSE(relabelled.pixels.empty()) << "the label never changed\n" << preview.console();
 
-    // A broken save is refused by the app, said on the console, and the next good save shows again.
+    // A broken save: the linter says where, the app refuses it, and the next good save shows again.
     mark = preview.console().size();
     writeFile(folder_ / "home.json", "{\"canvas\": ");
+    EXPECT_NE(preview.waitFor("home.json:1:12: error: [syntax]", mark), std::string::npos)
+        << preview.console();
     EXPECT_NE(preview.waitFor("app: subject_scene_json_string_changed: the document is refused", mark),
               std::string::npos)
         << preview.console();

@@ -276,8 +276,6 @@ void Preview::sendDocument(const char* why) {
 
 // The findings of the document as it is now (with the texts file), printed when they differ from the last.
 void Preview::lint() {
-    if (!preview_tool::lintAvailable())
-        return;
     std::vector<std::string> findings =
         preview_tool::lintDocument(document_.content(), document_.path(), texts_.content(), options_.texts);
     if (linted_ && findings == lastFindings_)
@@ -413,8 +411,6 @@ void Preview::start() {
         std::to_string(static_cast<int>(frame.height)));
     say("keys: B back, P background then foreground, R resend the document, O overlays; the mouse is the "
         "finger");
-    if (!preview_tool::lintAvailable())
-        say("lint: the linter is not part of this build; no findings are shown");
 
     if (hasTexts)
         readTextsFile(true);
