@@ -28,6 +28,29 @@ bool used_whole_text(std::istringstream& in)
     return in.eof();
 }
 
+// The value of a text that is an optional '-' and one to nine digits, nothing else: the plain integers that
+// documents are made of, converted without a stream. For these the stream's result is known exactly: an int
+// as is, a float as the nearest float to the integer (what strtof gives, and what converting the integer
+// gives, both rounding to nearest), "-0" as negative zero. Any other text goes through the stream.
+std::optional<int> plain_integer(const std::string& text, bool& negative)
+{
+    const size_t size = text.size();
+    negative = size > 0 && text[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (size == first || size - first > 9) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (size_t i = first; i < size; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 template <typename T>
 std::optional<T> extract(const std::string& text)
 {
@@ -44,16 +67,32 @@ std::optional<T> extract(const std::string& text)
 
 std::optional<float> to_float(const std::string& text)
 {
+    bool negative = false;
+    if (const auto integer = plain_integer(text, negative)) {
+        const auto magnitude = static_cast<float>(*integer);
+        return negative ? -magnitude : magnitude;
+    }
     return extract<float>(text);
 }
 
 std::optional<int> to_int(const std::string& text)
 {
+    bool negative = false;
+    if (const auto integer = plain_integer(text, negative)) {
+        return negative ? -*integer : *integer;
+    }
     return extract<int>(text);
 }
 
 std::optional<bool> to_bool(const std::string& text)
 {
+    // The four usual spellings directly; anything else as the two stream extractions read it.
+    if (text == "1" || text == "true") {
+        return true;
+    }
+    if (text == "0" || text == "false") {
+        return false;
+    }
     if (auto digit = extract<bool>(text)) {
         return digit;
     }

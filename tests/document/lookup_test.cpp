@@ -3,8 +3,10 @@
 #include "document/lookup.h"
 #include "document/reader.h"
 
+#include <cmath>
 #include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,50 @@ TEST(Conversion, StrictIntThrowsOnAnythingButAPlainInteger)
         } else {
             EXPECT_THROW(doc::to_strict_int(text), boost::bad_lexical_cast);
         }
+    }
+}
+
+// Plain integer texts are converted without a stream; whatever the path, each conversion gives what stream
+// extraction under the classic locale gives, to the bit (the sign of zero included), at the edges of that
+// path and just past them.
+template <typename T>
+std::optional<T> by_stream(const std::string& text, bool words = false)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T value{};
+    if (words) {
+        in >> std::boolalpha;
+    }
+    in >> value;
+    if (in.fail() || !(in.eof() || (in >> std::ws).eof())) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+TEST(Conversion, PlainIntegersConvertAsTheStreamReadsThem)
+{
+    const std::string texts[] = {
+        "0",         "-0",         "7",          "-7",         "007",         "-000",        "190",
+        "1334",      "-25",        "16777216",   "16777217",   "16777219",    "123456789",   "-987654321",
+        "999999999", "1000000000", "2147483647", "2147483648", "-2147483648", "99999999999", "+5",
+        " 5",        "5 ",         "-",          "",           "--1",         "-+1",         "1-",
+        "5.",        "5.0",        "1e3",        "0x1",        "12a",         "\xd9\xa3",    "true",
+        "false",     "1",          "01",         "00",         "2",           "True",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const auto f = doc::to_float(text);
+        const auto expected_f = by_stream<float>(text);
+        ASSERT_EQ(f.has_value(), expected_f.has_value());
+        if (f) {
+            EXPECT_EQ(*f, *expected_f);
+            EXPECT_EQ(std::signbit(*f), std::signbit(*expected_f));
+        }
+        EXPECT_EQ(doc::to_int(text), by_stream<int>(text));
+        const auto expected_b = by_stream<bool>(text) ? by_stream<bool>(text) : by_stream<bool>(text, true);
+        EXPECT_EQ(doc::to_bool(text), expected_b);
     }
 }
 
