@@ -18,7 +18,7 @@ LogSink& sink() {
     return s;
 }
 
-std::string formatLine(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string formatLine(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     char small[512];

@@ -116,8 +116,8 @@ void Scheduler::addTimer(Callback callback, const void* target, float interval, 
         killTimer(*old);
     Target& record = targetFor(target, paused);
     ++record.timers;
-    auto timer =
-        std::make_unique<Timer>(Timer{target, &record, key, std::move(callback), interval, once, 0.0, true});
+    auto timer = std::make_unique<Timer>(
+        Timer{target, &record, key, std::move(callback), static_cast<double>(interval), once, 0.0, true});
     (updating_ ? pendingTimers_ : timers_).push_back(std::move(timer));
 }
 

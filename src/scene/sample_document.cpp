@@ -1,6 +1,8 @@
 #include "scene/sample_document.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 // Boost's JSON writer pulls in the old global bind placeholders; keep them quiet and out of our way.
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
@@ -96,8 +98,14 @@ constexpr Point kLabelCentre{602, 342};
 // A computed number as "%.9g" would print it, in the classic locale whatever the global one is.
 std::string number(float value) {
     char text[32];
+#if defined(__EMSCRIPTEN__)
+    // The web build's C++ library has no floating-point to_chars; its printf knows no locale but the classic.
+    const int length = std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return std::string(text, static_cast<size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
+#else
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
     return std::string(text, result.ptr);
+#endif
 }
 
 std::string whole(int value) {

@@ -1,10 +1,13 @@
 // Calls from native code to static void methods of the host (the Java activity) and the conversion of host
 // strings to UTF-8. With a Java VM set the call goes through JNI; without one it goes to an in-process host
 // (a C++ object that desktop tools and tests provide). Calls are fire-and-forget: a failure is logged, never
-// returned.
+// returned. The web build has no Java VM: there the in-process host is the page, and the JNI part is left
+// out.
 #pragma once
 
+#if !defined(__EMSCRIPTEN__)
 #include <jni.h>
+#endif
 
 #include <array>
 #include <cstddef>
@@ -27,17 +30,21 @@ public:
                                 const std::string& signature, const std::vector<HostValue>& args) = 0;
 };
 
+#if !defined(__EMSCRIPTEN__)
 // Sends host calls through this Java VM (nullptr: back to the in-process host). Set by the library's
 // JNI_OnLoad; a thread that a call attaches is detached when it exits. Unset it before destroying the VM.
 void setJavaVM(JavaVM* vm);
+#endif
 
 // Sets the in-process host (nullptr: calls are logged as "no host" and dropped); returns the previous one.
 // The host must stay alive while it is set and take calls from any thread that makes them.
 InProcessHost* setInProcessHost(InProcessHost* host);
 
+#if !defined(__EMSCRIPTEN__)
 // UTF-8 text of a Java string, read as UTF-16 (a surrogate pair becomes one character, a lone surrogate
 // U+FFFD); a null string gives "".
 std::string jstringToUtf8(JNIEnv* env, jstring text);
+#endif
 
 namespace detail {
 
