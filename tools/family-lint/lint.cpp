@@ -764,8 +764,9 @@ class Linter {
         const std::size_t circles = owner == Record::Root ? doc::records(*node.tree, "circle").size() : 0;
         std::size_t circle_index = 0;
         for (const auto& [name, child] : children(node, indexed)) {
-            const auto held = std::find_if(row.holds.begin(), row.holds.end(),
-                                           [&name](const HeldRecord& h) { return name == h.member; });
+            const auto held =
+                std::find_if(row.holds.begin(), row.holds.end(),
+                             [&member = name](const HeldRecord& h) { return member == h.member; });
             if (held == row.holds.end()) {
                 held_unread(owner, row, child, name);
                 continue;
