@@ -2,7 +2,11 @@
 // and read back, bad frame sizes and missing EGL are refused with a log line, and views can be mixed.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -136,6 +140,39 @@ TEST(HeadlessView, FrameBeyondThePbufferLimitStillDraws) {
     ASSERT_EQ(frame.width, 8192);
     EXPECT_TRUE(near(frame.pixel(8191, 4), kBlue));
     EXPECT_TRUE(near(frame.pixel(4000, 4), kWhite));
+}
+
+// Bytes the process has allocated and not freed (the sanitizers' allocator when there is one).
+size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST(HeadlessView, PresentedFramesDoNotPileUpInTheDriver) {
+    // Each frame sends a fresh vertex buffer of 2,000 quads (about 240 KB); a driver that never gets the
+    // frames' commands would keep every one of them.
+    auto view = headless({64, 48});
+    ASSERT_NE(view, nullptr);
+    Renderer& r = view->renderer();
+    std::vector<Vertex> quads;
+    for (int i = 0; i < 2000; ++i) addQuad(quads, Rect(static_cast<float>(i % 60), 4, 4, 4), kBlue);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            r.beginFrame(Rect(0, 0, 64, 48), kClearWhite);
+            r.drawTriangles(quads.data(), quads.size(), nullptr);
+            r.endFrame();
+            view->present();
+        }
+    };
+    frames(50);
+    const size_t warm = allocatedBytes();
+    frames(400);
+    const double grownMb = (static_cast<double>(allocatedBytes()) - static_cast<double>(warm)) / 1048576.0;
+    EXPECT_LT(grownMb, 8.0) << "400 frames of 240 KB of vertices each";
 }
 
 TEST(HeadlessView, UnavailableColourBitsAreRefusedWithTheirValues) {

@@ -118,6 +118,7 @@ class HeadlessView final : public View {
 
     bool open(const GLContextAttrs& attrs, int width, int height, HeadlessSurface surface);
     Renderer& renderer() override { return *renderer_; }
+    void present() override;
 
   private:
     bool openPbuffer(EGLConfig config, int width, int height);
@@ -144,6 +145,14 @@ HeadlessView::~HeadlessView() {
         eglDestroySurface(display_, surface_);
     if (display_ != EGL_NO_DISPLAY)
         releaseDisplay();
+}
+
+// Nothing is shown, but the frame must still be finished, as a swap would: without a swap or a read-back,
+// Mesa keeps queueing the frames' commands, and with them every vertex buffer the renderer orphaned, frame
+// after frame (hundreds of megabytes within a minute). Waiting also keeps at most one frame in flight.
+void HeadlessView::present() {
+    makeCurrent();
+    glFinish();
 }
 
 void HeadlessView::makeCurrent() const {
