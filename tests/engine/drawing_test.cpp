@@ -208,6 +208,57 @@ TEST_F(DrawingTest, ASolidCircleIsAFanOfItsSegments) {
     EXPECT_NEAR(node->getTriangles()[2].y, 5.f, 1e-4);
 }
 
+// Corner directions are shared between circles of the same start angle and segment count (a few kinds kept,
+// the oldest dropped): every fan is still, to the bit, the fan of corners center + radius · (cos, sin) ·
+// scale, whichever kinds were drawn before and whether its kind was dropped meanwhile.
+TEST_F(DrawingTest, SolidCirclesAreTheSameFanToTheBitWhateverWasDrawnBefore) {
+    struct Disc {
+        Vec2 center;
+        float radius;
+        float angle;
+        unsigned int segments;
+        float sx, sy;
+    };
+    const Disc discs[] = {
+        {{0.f, 0.f}, 95.f, 360.f, 128, 1.f, 1.f},    {{0.f, 0.f}, 95.5f, 360.f, 128, 1.f, 1.f},
+        {{-30.7f, 12.f}, 15.f, 360.f, 18, 1.f, 1.f}, {{3.f, 4.f}, 7.f, 0.f, 18, 2.f, 0.5f},
+        {{1.f, 2.f}, 8.f, 1.f, 3, 1.f, 1.f},         {{1.f, 2.f}, 8.f, 2.f, 5, 1.f, 1.f},
+        {{1.f, 2.f}, 8.f, 3.f, 6, 1.f, 1.f},         {{1.f, 2.f}, 8.f, 4.f, 7, 1.f, 1.f},
+        {{1.f, 2.f}, 8.f, 5.f, 9, 1.f, 1.f},         {{1.f, 2.f}, 8.f, 6.f, 10, 1.f, 1.f},
+        {{0.f, 0.f}, 60.f, 360.f, 128, 1.f, -1.f},  // the first kinds again, after others pushed them out
+        {{-30.7f, 12.f}, 15.f, 360.f, 18, 1.f, 1.f},
+    };
+    const Color4F colour(82 / 255.f, 215 / 255.f, 224 / 255.f, 1.f);
+    for (const Disc& d : discs) {
+        SCOPED_TRACE(std::to_string(d.radius) + " " + std::to_string(d.segments));
+        DrawNode* node = DrawNode::create();
+        node->drawSolidCircle(d.center, d.radius, d.angle, d.segments, d.sx, d.sy, colour);
+        const auto& t = node->getTriangles();
+        ASSERT_EQ(t.size(), d.segments * 3u);
+        auto corner = [&](unsigned int i) {
+            float a = d.angle + 6.28318530718f * static_cast<float>(i) / static_cast<float>(d.segments);
+            return Vec2(d.center.x + d.radius * std::cos(a) * d.sx,
+                        d.center.y + d.radius * std::sin(a) * d.sy);
+        };
+        for (unsigned int i = 0; i < d.segments; ++i) {
+            const Vec2 from = corner(i);
+            const Vec2 to = i + 1 == d.segments ? corner(0) : corner(i + 1);
+            const Vertex* v = &t[i * 3];
+            ASSERT_EQ(Vec2(v[0].x, v[0].y), d.center) << i;
+            ASSERT_EQ(Vec2(v[1].x, v[1].y), from) << i;
+            ASSERT_EQ(Vec2(v[2].x, v[2].y), to) << i;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(v[k].r, 82);
+                ASSERT_EQ(v[k].g, 215);
+                ASSERT_EQ(v[k].b, 224);
+                ASSERT_EQ(v[k].a, 255);
+                ASSERT_EQ(v[k].u, 0.f);
+                ASSERT_EQ(v[k].v, 0.f);
+            }
+        }
+    }
+}
+
 TEST_F(DrawingTest, OutlinesAreBandsOfTheLineWidthAroundTheEdge) {
     DrawNode* node = DrawNode::create();
     EXPECT_EQ(node->getLineWidth(), 2.f);

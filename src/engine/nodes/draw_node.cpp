@@ -1,6 +1,9 @@
 #include "stage/draw_node.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "nodes/vertices.h"
 #include "stage/log.h"
@@ -16,6 +19,42 @@ bool finite(Vec2 v) {
 
 bool finiteColor(const Color4F& c) {
     return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+}
+
+// The cosine and sine of each corner's angle, angle + 2π·i / segments for i < segments, for every circle
+// drawn with that start angle and number of segments: computed once and shared, since a screen of circles
+// draws the same few kinds (128-corner discs, 18-corner capsule ends) over and over. The values are those the
+// corner code computed itself before, so every vertex stays the same to the bit. A few kinds are kept per
+// thread (each engine runs on one thread), the oldest dropped first; a reference stays valid until the next
+// call.
+const std::vector<Vec2>& cornerDirections(float angle, unsigned int segments) {
+    struct Kind {
+        float angle;
+        unsigned int segments;
+        std::vector<Vec2> directions;  // (cos, sin)
+    };
+    constexpr size_t kKinds = 8;
+    thread_local std::vector<Kind> kinds;
+    thread_local size_t oldest = 0;
+    kinds.reserve(kKinds);  // the entries never move
+    for (const Kind& kind : kinds) {
+        // Compared by bits, so that every angle (a NaN too) finds its own entry.
+        if (kind.segments == segments && std::memcmp(&kind.angle, &angle, sizeof angle) == 0)
+            return kind.directions;
+    }
+    std::vector<Vec2> directions(segments);
+    for (unsigned int i = 0; i < segments; ++i) {
+        float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
+        directions[i] = Vec2(std::cos(a), std::sin(a));
+    }
+    if (kinds.size() < kKinds) {
+        kinds.push_back({angle, segments, std::move(directions)});
+        return kinds.back().directions;
+    }
+    Kind& replaced = kinds[oldest];
+    oldest = (oldest + 1) % kKinds;
+    replaced = {angle, segments, std::move(directions)};
+    return replaced.directions;
 }
 
 }  // namespace
@@ -75,18 +114,27 @@ void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, un
     if (!usableCircle("drawSolidCircle", center, radius, segments, scaleX, scaleY) || !finiteColor(color))
         return;
     primitives_.push_back({PrimitiveKind::SolidCircle, center, center, radius, segments, color, 0.f});
-    triangles_.reserve(triangles_.size() + segments * 3);
+    const std::vector<Vec2>& directions = cornerDirections(angle, segments);
     auto corner = [&](unsigned int i) {
-        float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
-        return Vec2(center.x + radius * std::cos(a) * scaleX, center.y + radius * std::sin(a) * scaleY);
+        return Vec2(center.x + radius * directions[i].x * scaleX,
+                    center.y + radius * directions[i].y * scaleY);
     };
+    // One vertex colour for the whole fan, written in place.
+    Vertex v = vertexAt(center, 0.f, 0.f);
+    premultiply(v, color, 255);
+    const size_t base = triangles_.size();
+    triangles_.resize(base + static_cast<size_t>(segments) * 3, v);
+    Vertex* out = triangles_.data() + base;
     // Each corner is computed once and shared by its two triangles; the last triangle closes on corner 0
     // itself (angle + 2π would round to a slightly different point and leave a pixel-wide seam).
     const Vec2 first = corner(0);
     Vec2 previous = first;
-    for (unsigned int i = 1; i <= segments; ++i) {
+    for (unsigned int i = 1; i <= segments; ++i, out += 3) {
         const Vec2 next = i == segments ? first : corner(i);
-        addTriangle(center, previous, next, color);
+        out[1].x = previous.x;
+        out[1].y = previous.y;
+        out[2].x = next.x;
+        out[2].y = next.y;
         previous = next;
     }
 }
@@ -102,10 +150,10 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
     float half = lineWidth_ * 0.5f;
     // Each corner of the ellipse moves half a line width in and out along the ellipse's normal there, so the
     // band has the same width all round and its joints close.
+    const std::vector<Vec2>& directions = cornerDirections(angle, segments);
     auto band = [&](unsigned int i, float offset) {
-        float a = angle + kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
-        float c = std::cos(a);
-        float s = std::sin(a);
+        float c = directions[i].x;
+        float s = directions[i].y;
         float nx = c * scaleY;
         float ny = s * scaleX;
         float n = std::sqrt(nx * nx + ny * ny);
