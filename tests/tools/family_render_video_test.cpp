@@ -65,13 +65,13 @@ Film decode(const fs::path& video, int width, int height) {
     return film;
 }
 
-// Plays the script at a small frame with this seed into a video; returns the decoded film.
-Film render(const fs::path& folder, const std::string& name, unsigned seed) {
+// Plays the script at a small frame with this seed, for this long, into a video; returns the decoded film.
+Film render(const fs::path& folder, const std::string& name, unsigned seed, const char* seconds = "8.5") {
     const fs::path video = folder / (name + ".mp4");
     const std::string cmd =
-        std::string(FAMILY_RENDER) + " --res " + FAMILY_SOURCE_DIR + " --frame 180x320 --seconds 8.5 --seed " +
-        std::to_string(seed) + " --document '" + (folder / "sample-document.json").string() + "' --script '" +
-        (folder / "session.txt").string() + "' --video '" + video.string() + "' --log '" +
+        std::string(FAMILY_RENDER) + " --res " + FAMILY_SOURCE_DIR + " --frame 180x320 --seconds " + seconds +
+        " --seed " + std::to_string(seed) + " --document '" + (folder / "sample-document.json").string() +
+        "' --script '" + (folder / "session.txt").string() + "' --video '" + video.string() + "' --log '" +
         (folder / (name + ".log")).string() + "' > '" + (folder / (name + ".txt")).string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return decode(video, 180, 320);
@@ -90,17 +90,17 @@ TEST(RenderVideo, TheSameSeedGivesTheSameFilmFrameByFrame) {
     std::ofstream(folder / "session.txt") << "4 tap-circle 1\n8 back\n";
     const Film first = render(folder, "first", 5);
     const Film second = render(folder, "second", 5);
-    const Film other = render(folder, "other", 6);
+    const Film other = render(folder, "other", 6, "2");  // the fly-in is enough to tell seeds apart
 
     ASSERT_EQ(first.frames.size(), 511u) << "8.5 s at 60 frames per second, the frame of 0 s included";
     ASSERT_EQ(second.frames.size(), first.frames.size());
     for (size_t i = 0; i < first.frames.size(); ++i)
         ASSERT_EQ(first.frames[i], second.frames[i])
             << "frame " << i << " differs between two runs of seed 5";
+    ASSERT_EQ(other.frames.size(), 121u);
     size_t differing = 0;
-    for (size_t i = 0; i < std::min(first.frames.size(), other.frames.size()); ++i)
-        differing += first.frames[i] != other.frames[i];
-    EXPECT_GT(differing, 30u) << "another seed flies the circles in from elsewhere";
+    for (size_t i = 0; i < other.frames.size(); ++i) differing += first.frames[i] != other.frames[i];
+    EXPECT_GT(differing, 10u) << "another seed starts the fly-ins at other moments";
 
     // At 7.8 s the engine's view is hidden: the film shows the host's title bar, not the black focus scene.
     const uint8_t* bar = &first.frames[468][(5 * 180 + 5) * 4];

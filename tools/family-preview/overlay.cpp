@@ -115,7 +115,8 @@ void PreviewOverlay::drawCircles(stage::Renderer& renderer, const stage::Rect& v
 }
 
 // The last frames' times, newest on the right: a bar per frame for the time since the one before (green up to
-// one and a half frame intervals, red beyond) with its CPU time in blue over it, and a line at 1/60 s.
+// one and a half frame intervals, red beyond) with its CPU time as a thin blue bar in it, and a line at
+// 1/60 s.
 void PreviewOverlay::drawFrameGraph(stage::Renderer& renderer, const stage::Rect& visible) {
     const float w = visible.size.width * 0.45f;
     const float h = visible.size.height * 0.08f;
@@ -133,7 +134,7 @@ void PreviewOverlay::drawFrameGraph(stage::Renderer& renderer, const stage::Rect
         const float cpu = std::min(cpu_[sample], kFullScale) / kFullScale * h;
         quad(vertices, x, y0, x + bar * 0.8f, y0 + total,
              intervals_[sample] > kBudget * 1.5f ? kOverBudget : kInBudget);
-        quad(vertices, x, y0, x + bar * 0.8f, y0 + cpu, kCpu);
+        quad(vertices, x + bar * 0.25f, y0, x + bar * 0.55f, y0 + cpu, kCpu);
     }
     const float line = y0 + kBudget / kFullScale * h;
     quad(vertices, x0, line, x0 + w, line + std::max(visible.size.height / 900.f, 1.f), kBudgetLine);
