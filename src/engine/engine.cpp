@@ -80,6 +80,8 @@ void Engine::step(int frames) {
         if (director->getTotalFrames() == before)
             break;  // stopped or ended: no frame ran
         ++frames_;
+        if (timings_.size() == kFrameTimingsKept)
+            timings_.erase(timings_.begin(), timings_.begin() + kFrameTimingsKept / 2);
         timings_.push_back(director->getLastFrameTiming());
     }
 }

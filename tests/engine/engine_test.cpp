@@ -132,6 +132,17 @@ TEST_F(EngineTest, StepsAndAdvancesOnTheVirtualClockByExactFrameIntervals) {
     EXPECT_EQ(rxcpp::clock_hook::now(), director().getClock().now());
 }
 
+TEST_F(EngineTest, KeepsTheTimingsOfTheLatestFramesOnly) {
+    // A host that runs for hours must not keep a timing for every frame it ever ran.
+    engine->step(static_cast<int>(Engine::kFrameTimingsKept) - 1);
+    EXPECT_EQ(engine->frameTimings().size(), Engine::kFrameTimingsKept);
+    engine->step(1);
+    EXPECT_EQ(engine->frameTimings().size(), Engine::kFrameTimingsKept / 2 + 1);
+    engine->step(static_cast<int>(Engine::kFrameTimingsKept) * 2);
+    EXPECT_LE(engine->frameTimings().size(), Engine::kFrameTimingsKept);
+    EXPECT_EQ(engine->frameCount(), 3 * Engine::kFrameTimingsKept + 1);
+}
+
 TEST_F(EngineTest, RejectsUnusableRequestsWithALogLine) {
     logs.clear();
     engine->step(-1);

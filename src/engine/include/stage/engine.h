@@ -62,7 +62,10 @@ class Engine {
 
     // Launched, and the last scene has not been popped.
     bool isRunning() const;
-    // Frames run since the launch, and the CPU time of each one's update and render steps.
+    // Frames run since the launch, and the CPU time of the update and render steps of the latest frames, in
+    // order: every frame up to kFrameTimingsKept of them; beyond that the oldest half is dropped whenever the
+    // list is full, so that a host that runs for hours keeps a bounded list.
+    static constexpr size_t kFrameTimingsKept = 36000;  // ten minutes at 60 frames per second
     uint64_t frameCount() const { return frames_; }
     const std::vector<FrameTiming>& frameTimings() const { return timings_; }
 
