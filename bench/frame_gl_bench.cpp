@@ -1,0 +1,429 @@
+// Where the home screen's frame goes, on the real FamilyApp rendered headless on EGL (llvmpipe here) at
+// 750 x 1334, every frame a whole one (update, render, glFinish). Each GL benchmark also times a plain clear
+// of the same view between its frames, so the ratio to a clear is measured side by side, whatever the load of
+// the machine:
+//   BM_ClearFrame          the reference: beginFrame (clear) and endFrame of the home screen's view;
+//   BM_SampleSteadyFrame   the sample document's six circles floating on the backdrop, the label shown;
+//   BM_SampleFadeFrame     the fade into a focus scene held at its middle (home scene under the black layer
+//                          at half opacity), the circles floating on;
+//   BM_CirclesFrame/N      N circles made like the sample's (discs and button pictures, two pictures each,
+//                          a shadow) spread over the screen, landed and floating;
+//   BM_IdleUpdate/N        the update step alone of N idle circles (null view), with its heap allocations;
+//   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
+//                          delivers them), the home layer hidden; the time is the update time of those
+//                          frames, per_circle_ms what the change adds to it, per circle.
+// Counters: frame_ms, clear_ms and x_clear (their ratio), medians of the run; update_ms and render_ms (time
+// of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame.
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/property_tree/json_parser.hpp>
+
+#include "app/family_app.h"
+#include "bridge/notifications.h"
+#include "circle/circle.h"
+#include "focus/transition_fade.h"
+#include "scene/sample_document.h"
+#include "signals/local.h"
+#include "stage/action_manager.h"
+#include "stage/application.h"
+#include "stage/director.h"
+#include "stage/engine.h"
+#include "stage/files.h"
+#include "stage/layers.h"
+#include "stage/log.h"
+#include "stage/scene.h"
+#include "stage/scheduler.h"
+#include "stage/transition_scene.h"
+#include "view/create_view.h"
+
+namespace {
+
+using boost::property_tree::ptree;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The sample document with its six circles repeated to n, seats spread over the canvas on a jittered grid
+// (pictures and label keep their places relative to the circle's centre). labelled: every circle carries the
+// sample's label, keyed "title"; otherwise only the first does, as in the sample.
+ptree documentTree(int n, bool labelled) {
+    const ptree sample = family::compose_sample_document({});
+    std::vector<ptree> kinds;
+    for (const auto& [key, record] : sample.get_child("circles")) kinds.push_back(record);
+    ptree label = kinds.front().get_child("attachments.text");
+    label.put("name", "title");
+    label.put("orgin.x", "0");
+    label.put("orgin.y", "0");
+
+    ptree tree;
+    tree.put_child("canvas", sample.get_child("canvas"));
+    ptree& circles = tree.add_child("circles", ptree());
+    const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(n * 750.0 / 1334.0))));
+    const int rows = (n + columns - 1) / columns;
+    for (int i = 0; i < n; ++i) {
+        ptree record = kinds[static_cast<size_t>(i) % kinds.size()];
+        const float x = (static_cast<float>(i % columns) + 0.5f) * 750.f / static_cast<float>(columns) +
+                        static_cast<float>((i * 37) % 21 - 10);
+        const float y = (static_cast<float>(i / columns) + 0.5f) * 1334.f / static_cast<float>(rows) +
+                        static_cast<float>((i * 53) % 21 - 10);
+        record.put("position.seat.x", std::to_string(x));
+        record.put("position.seat.y", std::to_string(y));
+        record.put("position.born.x", std::to_string(x));
+        record.put("position.born.y", std::to_string(y));
+        record.put("config.with.id", "c" + std::to_string(i));
+        ptree& attachments = record.get_child("attachments");
+        attachments.erase("text");
+        if (labelled) {
+            attachments.add_child("text", label);
+        } else if (i == 0) {
+            attachments.add_child("text", kinds.front().get_child("attachments.text"));
+        }
+        circles.add_child("circle", record);
+    }
+    return tree;
+}
+
+std::string document(int n, bool labelled) {
+    std::ostringstream out;
+    boost::property_tree::write_json(out, documentTree(n, labelled), false);
+    return out.str();
+}
+
+// The real home screen, with log lines dropped (or counted when they end with `counted`) and standard output
+// (the printed sample document, the focus lines) swallowed while it lives.
+struct HomeScreen {
+    explicit HomeScreen(stage::ViewBackend backend)
+        : gl(backend != stage::ViewBackend::Null), previousCout(std::cout.rdbuf(swallowed.rdbuf())) {
+        stage::setLogSink([this](const std::string& line) {
+            if (!counted.empty() && line.size() >= counted.size() &&
+                line.compare(line.size() - counted.size(), counted.size(), counted) == 0) {
+                ++countedLines;
+            }
+        });
+        stage::EngineDesc d;
+        d.view.frame = stage::Size(750.f, 1334.f);
+        d.view.backend = backend;
+        d.resourceRoot = FAMILY_SOURCE_DIR;
+        if (backend != stage::ViewBackend::Null)
+            d.makeView = [](const stage::ViewDesc& v) { return stage::createView(v); };
+        engine = std::make_unique<stage::Engine>(d);
+        launched = engine->launch(app);
+        engine->step(2);
+    }
+    ~HomeScreen() {
+        engine.reset();  // its teardown leaves the scenes, which logs and prints
+        std::cout.rdbuf(previousCout);
+        stage::setLogSink({});
+    }
+
+    // Sends a document through the host bridge, lets every circle land (fly-ins take up to 3 s) and every
+    // circle's text subscription take the current text (one circle per frame, as the scene's pump hands them
+    // over). The home layer is hidden meanwhile, so that those frames cost their update alone.
+    void load(const std::string& json, int circles) {
+        srand(7);
+        notify_stage_sceneJSONChanged("FamilyScene", json);
+        stage::Node* home = layer();
+        if (home)
+            home->setVisible(false);
+        engine->advance(3.5);
+        engine->step(circles);
+        if (home)
+            home->setVisible(true);
+        engine->step(3);
+        if (gl)
+            glFinish();  // frames stepped without it may still be queued
+    }
+
+    stage::Node* layer() const {
+        stage::Scene* scene = engine->director().getRunningScene();
+        return scene && !scene->getChildren().empty() ? scene->getChildren().front() : nullptr;
+    }
+
+    family::Circle* largestCircle() const {
+        family::Circle* largest = nullptr;
+        for (stage::Node* child : layer()->getChildren()) {
+            auto* circle = dynamic_cast<family::Circle*>(child);
+            if (circle && (!largest || circle->size.width > largest->size.width))
+                largest = circle;
+        }
+        return largest;
+    }
+
+    // A plain clear of this view, as a frame of nothing: the reference of every ratio.
+    double clearFrame() {
+        stage::Director& director = engine->director();
+        stage::Renderer& renderer = *director.getRenderer();
+        const stage::Rect visible(director.getVisibleOrigin().x, director.getVisibleOrigin().y,
+                                  director.getVisibleSize().width, director.getVisibleSize().height);
+        const auto start = Clock::now();
+        renderer.beginFrame(visible, stage::Color4F(1.f, 1.f, 1.f, 1.f));
+        renderer.endFrame();
+        glFinish();
+        return msSince(start);
+    }
+
+    const bool gl;
+    FamilyApp app;
+    std::unique_ptr<stage::Engine> engine;
+    bool launched = false;
+    std::string counted;
+    int countedLines = 0;
+    std::ostringstream swallowed;
+    std::streambuf* previousCout;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
+// Times whole frames (manual time) and, between them, clears of the same view. The ratio is of the medians,
+// which a busy machine disturbs less than the means.
+void measureFrames(benchmark::State& state, HomeScreen& home) {
+    stage::Director& director = home.engine->director();
+    std::vector<double> clears;
+    std::vector<double> frames;
+    double update = 0.0;
+    double render = 0.0;
+    for (auto _ : state) {
+        clears.push_back(home.clearFrame());
+        const auto start = Clock::now();
+        home.engine->step(1);
+        glFinish();
+        const double frame = msSince(start);
+        state.SetIterationTime(frame / 1e3);
+        frames.push_back(frame);
+        update += director.getLastFrameTiming().update * 1e3;
+        render += director.getLastFrameTiming().render * 1e3;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    const double clear = median(clears);
+    state.counters["clear_ms"] = clear;
+    state.counters["frame_ms"] = median(frames);
+    state.counters["x_clear"] = clear > 0.0 ? median(frames) / clear : 0.0;
+    state.counters["update_ms"] = update / n;
+    state.counters["render_ms"] = render / n;
+    state.counters["drawCalls"] = director.getRenderer()->stats().drawCalls;
+    state.counters["triangles"] = director.getRenderer()->stats().triangles;
+}
+
+void BM_ClearFrame(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(home.clearFrame() / 1e3);
+}
+BENCHMARK(BM_ClearFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SampleSteadyFrame(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    std::ostringstream json;
+    family::write_sample_document(json, {});
+    home.load(json.str(), 6);
+    notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
+    home.engine->step(2);
+    measureFrames(state, home);
+}
+BENCHMARK(BM_SampleSteadyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SampleFadeFrame(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    std::ostringstream json;
+    family::write_sample_document(json, {});
+    home.load(json.str(), 6);
+    family::Circle* opened = home.largestCircle();
+    if (!opened) {
+        state.SkipWithError("no circle to open");
+        return;
+    }
+    // Tapped where it sits; the fade starts once it reaches the centre.
+    opened->stopAllActions();
+    const stage::Vec2 at = opened->getPosition();
+    const stage::Vec2 pixel(at.x, 1334.f - at.y);  // frame == design size here
+    home.engine->touch(stage::TouchPhase::Began, 0, pixel);
+    home.engine->step(6);
+    home.engine->touch(stage::TouchPhase::Ended, 0, pixel);
+    stage::Director& director = home.engine->director();
+    stage::Node* fade = nullptr;
+    for (int frame = 0; frame < 600 && !fade; ++frame) {
+        home.engine->step(1);
+        stage::Scene* running = director.getRunningScene();
+        if (running && running->isTransition()) {
+            stage::Node* layer = running->getChildByTag(ovra::TransitionFade::kFadeLayerTag);
+            if (layer && layer->getOpacity() >= 128)
+                fade = layer;
+        }
+    }
+    if (!fade) {
+        state.SkipWithError("the fade did not reach its middle");
+        return;
+    }
+    director.getActionManager()->pauseTarget(fade);  // held at half opacity
+    measureFrames(state, home);
+    director.getActionManager()->resumeTarget(fade);
+}
+BENCHMARK(BM_SampleFadeFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CirclesFrame(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    home.load(document(static_cast<int>(state.range(0)), false), static_cast<int>(state.range(0)));
+    measureFrames(state, home);
+}
+BENCHMARK(BM_CirclesFrame)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A stand-in for the home scene on the null view: a white layer whose update pumps the scene hub once per
+// frame, as the home scene's does. A document of more than a few thousand circles is past the reader's
+// limits, so its circles are built here record by record, the way the document loader builds them.
+class IdleWorld : public stage::Application {
+  public:
+    IdleWorld() {
+        stage::setLogSink([](const std::string&) {});
+        engine = std::make_unique<stage::Engine>();
+        launched = engine->launch(*this);
+    }
+    ~IdleWorld() override {
+        engine.reset();
+        hub.reset();
+        stage::setLogSink({});
+    }
+
+    bool applicationDidFinishLaunching() override {
+        stage::Director* director = stage::Director::getInstance();
+        director->getOpenGLView()->setDesignResolutionSize(750.f, 1334.f, stage::ResolutionPolicy::NoBorder);
+        stage::FileUtils::getInstance()->setSearchPaths({"res", "res/common"});
+        stage::FileUtils::getInstance()->setSearchResolutionsOrder({"3x", "2x"});
+        stage::Scene* scene = stage::Scene::create();
+        layer = stage::ColorLayer::create(stage::Color4B{255, 255, 255, 255});
+        scene->addChild(layer);
+        hub = std::make_shared<family::Local>();
+        family::Local* pumped = hub.get();
+        layer->schedule([pumped](float) { pumped->run_loop.dispatch(); }, 0.f, "frame_pump");
+        director->runWithScene(scene);
+        return true;
+    }
+
+    void build(int n) {
+        srand(7);
+        const stage::Size canvas(750.f, 1334.f);
+        const ptree tree = documentTree(n, false);
+        for (const auto& [key, record] : tree.get_child("circles")) {
+            family::Circle* circle = family::Circle::create();
+            layer->addChild(circle, 0);
+            circle->import_ptree(record, canvas);
+            circle->born(hub, canvas);
+        }
+        engine->advance(3.5);  // every circle has landed and floats
+        // Each circle's text subscription is handed the current text, one circle per pumped frame: hand
+        // them all over now rather than in 10,000 frames.
+        while (!hub->run_loop.empty()) hub->run_loop.dispatch();
+    }
+
+    std::unique_ptr<stage::Engine> engine;
+    bool launched = false;
+    stage::Node* layer = nullptr;
+    std::shared_ptr<family::Local> hub;
+};
+
+void BM_IdleUpdate(benchmark::State& state) {
+    IdleWorld world;
+    if (!world.launched) {
+        state.SkipWithError("the stand-in world did not launch");
+        return;
+    }
+    world.build(static_cast<int>(state.range(0)));
+    stage::Scheduler* scheduler = world.engine->director().getScheduler();
+    const auto dt = static_cast<float>(world.engine->director().getAnimationInterval());
+    size_t allocated = 0;
+    for (auto _ : state) {
+        const size_t before = bench::allocations;
+        scheduler->update(dt);
+        allocated += bench::allocations - before;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocated) / static_cast<double>(state.iterations());
+    state.counters["circles"] = static_cast<double>(world.layer->getChildrenCount());
+}
+BENCHMARK(BM_IdleUpdate)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Each iteration sends one text change and runs frames until every circle has redrawn its label (measuring
+// the text, laying it out, making its texture, the capsule's nodes). The home layer is hidden, so that the
+// frames cost their update alone; the iteration's time is the update time of those frames.
+void BM_TextChange(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    home.load(document(n, true), n);
+    stage::Node* layer = home.layer();
+    if (!layer) {
+        state.SkipWithError("no home layer");
+        return;
+    }
+    layer->setVisible(false);
+    stage::Director& director = home.engine->director();
+    double steadyUpdate = 0.0;
+    for (int i = 0; i < 30; ++i) {
+        home.engine->step(1);
+        steadyUpdate += director.getLastFrameTiming().update * 1e3 / 30.0;
+    }
+    home.counted = ") c" + std::to_string(n - 1);  // the last circle's "... 2 for (key, value) = (...) cN"
+    double added = 0.0;
+    int round = 0;
+    for (auto _ : state) {
+        home.countedLines = 0;
+        ++round;
+        const std::string text = (round % 2 ? "活动 Activity " : "Family ") + std::to_string(round);
+        notify_stage_setTextChanged("FamilyScene", "title", text);
+        int frames = 0;
+        double update = 0.0;
+        while (home.countedLines < 2 && frames < 4 * n + 10) {
+            home.engine->step(1);
+            update += director.getLastFrameTiming().update * 1e3;
+            ++frames;
+        }
+        glFinish();
+        state.SetIterationTime(update / 1e3);
+        added += update - frames * steadyUpdate;
+    }
+    state.counters["per_circle_ms"] = added / static_cast<double>(state.iterations()) / n;
+    layer->setVisible(true);
+}
+BENCHMARK(BM_TextChange)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
