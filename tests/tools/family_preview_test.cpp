@@ -139,13 +139,13 @@ TEST(PreviewControl, CommandsAreParsedOrRefusedAndOnlyCompleteNewLinesAreRead) {
 
 // ---- The tool in a window -------------------------------------------------------------------------------
 
-// An X server of our own (a screen that holds the 750 x 1334 frame), for the whole program.
-class Xvfb : public ::testing::Environment {
+// An X server of our own (a screen that holds the 750 x 1334 frame), for the window tests.
+class Xvfb {
   public:
     static inline std::string display;
     static inline std::string failure;
 
-    void SetUp() override {
+    static void start() {
         int fds[2];
         if (pipe(fds) != 0) {
             failure = "no pipe for Xvfb";
@@ -178,18 +178,17 @@ class Xvfb : public ::testing::Environment {
             display = ":" + number;
     }
 
-    void TearDown() override {
+    static void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = 0;
     }
 
   private:
-    pid_t pid_ = 0;
+    static inline pid_t pid_ = 0;
 };
-
-const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new Xvfb);
 
 using Pixels = stage::Image;
 
@@ -358,6 +357,9 @@ std::vector<uint8_t> labelRegion(const Pixels& p) {
 
 class PreviewWindow : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() { Xvfb::start(); }
+    static void TearDownTestSuite() { Xvfb::stop(); }
+
     void SetUp() override {
         ASSERT_TRUE(Xvfb::failure.empty()) << Xvfb::failure;
         folder_ =

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 TEST(RenderVideo, PicksX264WhenListedAndPassesTheFileNameAsOneFileUrl) {
     EXPECT_EQ(render_tool::chooseVideoCodec(" V....D libx264              libx264 H.264 / AVC\n"
-                                            " V.S... mpeg4                MPEG-4 part 2\n"),
+                                            " V.S... mpeg4                MPEG-4 video\n"),
               "libx264");
-    EXPECT_EQ(render_tool::chooseVideoCodec(" V.S... mpeg4                MPEG-4 part 2\n"), "mpeg4");
+    EXPECT_EQ(render_tool::chooseVideoCodec(" V.S... mpeg4                MPEG-4 video\n"), "mpeg4");
     EXPECT_EQ(render_tool::chooseVideoCodec(""), "mpeg4");
 
     render_tool::VideoDesc desc;
