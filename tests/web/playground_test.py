@@ -302,7 +302,10 @@ def open_and_back(args, driver, url):
           'the host panel over the phone frame: %s' % shown)
     check(shown['canvas'] == 'hidden', 'the engine canvas is %s while the host view is up' % shown['canvas'])
 
+    # The Back button, then a second back at once: the page, as a careful host, sends one per opened circle
+    # (a second would pop the home scene and end the engine).
     driver.find_element('id', 'back').click()
+    page.js('playground.back()')
     state = page.wait_for(lambda s: len(s['hostCalls']) >= calls_before + 6, 'the host calls of the way back')
     back = [c['text'] for c in state['hostCalls'][calls_before + 3:]]
     expected_back = ['setStageViewVisible(true)',
@@ -311,7 +314,9 @@ def open_and_back(args, driver, url):
                      'enableUserInteract()']
     check(back == expected_back, 'host calls on the way back: %s, expected %s' % (back, expected_back))
     check(not state['hostPanel']['shown'], 'the host panel is gone')
-    check(state['engine']['scenes'] == ['FamilyScene'], 'scene stack: %s' % state['engine']['scenes'])
+    engine = state['engine']
+    check(engine['scenes'] == ['FamilyScene'] and engine['running'] and state['backsSent'] == 1,
+          'one back, the home scene running: scenes %s, %d backs' % (engine['scenes'], state['backsSent']))
     check('notify_stage_backFromFocusScene()' in page.log_text(), 'the log shows the back notification')
     state = page.settled(6)
     # The opened circle was raised above the others, so it is found by its id, not its place.

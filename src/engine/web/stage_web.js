@@ -220,6 +220,14 @@ mergeInto(LibraryManager.library, {
                 delete down[e.pointerId];
                 send(3, e);
             },
+            // The canvas lost a pointer that is still down (it stopped taking pointer events, say): the touch
+            // is cancelled, so none stays down for ever.
+            lostpointercapture: function(e) {
+                if (!down[e.pointerId])
+                    return;
+                delete down[e.pointerId];
+                send(3, e);
+            },
         };
         for (var type in handlers) canvas.addEventListener(type, handlers[type]);
         canvas.style.touchAction = 'none';

@@ -42,6 +42,7 @@ var page = {
     hostPanel: {shown: false, id: '', url: ''},
     engineViewVisible: true,
     userInteraction: true,
+    backPending: false,
     findings: [],
     documentsSent: 0,
     lastSentDocument: null,
@@ -85,7 +86,18 @@ function addLog(line, kind) {
     var row = document.createElement('div');
     if (kind)
         row.className = kind;
-    row.textContent = line;
+    // A line that carries a whole document shows its first line; a click opens the rest.
+    var lines = line.split('\n');
+    if (lines.length > 4) {
+        var more = document.createElement('details');
+        var summary = document.createElement('summary');
+        summary.textContent = lines[0] + '  (' + lines.length + ' lines)';
+        more.appendChild(summary);
+        more.appendChild(document.createTextNode(lines.slice(1).join('\n')));
+        row.appendChild(more);
+    } else {
+        row.textContent = line;
+    }
     logBox.appendChild(row);
     while (logBox.childNodes.length > MAX_LOG_LINES) logBox.removeChild(logBox.firstChild);
     if (atBottom)
@@ -104,6 +116,7 @@ function showHostPanel(shown, id, url) {
     $('host-panel').hidden = !shown;
     $('host-panel-id').textContent = id || '';
     $('host-panel-url').textContent = url || '(no web address)';
+    page.backPending = false;
     $('back').disabled = !shown;
 }
 
@@ -236,6 +249,8 @@ function syncScroll() {
     marks.scrollLeft = editor.scrollLeft;
 }
 
+function count(n, noun) { return n + ' ' + noun + (n === 1 ? '' : 's'); }
+
 function renderFindings() {
     var list = $('findings');
     list.innerHTML = '';
@@ -258,8 +273,9 @@ function renderFindings() {
         list.appendChild(item);
     });
     var errors = page.findings.filter(function(f) { return f.severity === 'error'; }).length;
-    $('findings-count').textContent =
-        page.findings.length ? errors + ' errors, ' + (page.findings.length - errors) + ' warnings' : 'none';
+    $('findings-count').textContent = page.findings.length ?
+        count(errors, 'error') + ', ' + count(page.findings.length - errors, 'warning') :
+        'none';
 }
 
 function goToLine(line) {
@@ -374,7 +390,13 @@ $('text-change').addEventListener('submit', function(e) {
     page.textsSent += 1;
 });
 
+// The host's back, once per opened circle: a second one before the focus scene has gone would pop the home
+// scene too, and the engine would end.
 function back() {
+    if (!page.hostPanel.shown || page.backPending)
+        return;
+    page.backPending = true;
+    $('back').disabled = true;
     module._family_web_back();
     page.backsSent += 1;
 }
