@@ -1,6 +1,9 @@
 #include "document/reader.h"
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // Boost's JSON reader pulls in the old global bind placeholders; keep them quiet and out of our way.
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
@@ -51,20 +54,148 @@ void check_limits(const std::string& json) {
     }
 }
 
+using boost::property_tree::ptree;
+
+// The tree-building call-backs of Boost's JSON reader, with Boost's own rules (those of its
+// standard_callbacks): every scalar becomes node text (null, true and false as those words, numbers as
+// written, strings unescaped), objects keep their members in order, arrays become children with empty keys.
+// Only the way a child is added differs. Boost's call-backs build a (key, empty tree) pair, convert it and
+// copy it into the parent, seven allocations and four frees per value; here each key's (key, empty tree)
+// pair is made once and copied into the parent, three allocations (the child and its empty list of
+// children) and no frees.
+class TreeBuilder {
+  public:
+    using string = std::string;
+    using char_type = char;
+
+    void on_null() { new_value() = "null"; }
+    void on_boolean(bool b) { new_value() = b ? "true" : "false"; }
+    template <typename Range>
+    void on_number(Range code_units) {
+        new_value().assign(code_units.begin(), code_units.end());
+    }
+    void on_begin_number() { new_value(); }
+    void on_digit(char_type d) { current_value() += d; }
+    void on_end_number() {}
+    void on_begin_string() { new_value(); }
+    template <typename Range>
+    void on_code_units(Range code_units) {
+        current_value().append(code_units.begin(), code_units.end());
+    }
+    void on_code_unit(char_type c) { current_value() += c; }
+    void on_end_string() {}
+    void on_begin_array() {
+        new_tree();
+        stack_.back().kind = Kind::array;
+    }
+    void on_end_array() { end_container(); }
+    void on_begin_object() {
+        new_tree();
+        stack_.back().kind = Kind::object;
+    }
+    void on_end_object() { end_container(); }
+
+    ptree& output() { return root_; }
+
+  private:
+    enum class Kind { array, object, key, leaf };
+    struct Layer {
+        Kind kind;
+        ptree* tree;
+    };
+    // Distinct keys whose pair is kept; a document with more (a hostile one) builds the rest each time.
+    static constexpr std::size_t max_prototypes = 1024;
+
+    void end_container() {
+        if (stack_.back().kind == Kind::leaf) {
+            stack_.pop_back();
+        }
+        stack_.pop_back();
+    }
+
+    string& current_value() {
+        Layer& top = stack_.back();
+        return top.kind == Kind::key ? key_buffer_ : top.tree->data();
+    }
+
+    // Appends a child named key to parent and returns it.
+    ptree& add_child(ptree& parent, const string& key) {
+        auto found = prototypes_.find(key);
+        if (found == prototypes_.end()) {
+            if (prototypes_.size() >= max_prototypes) {
+                return parent.push_back(ptree::value_type(key, empty_))->second;
+            }
+            found = prototypes_.emplace(key, ptree::value_type(key, empty_)).first;
+        }
+        return parent.push_back(found->second)->second;
+    }
+
+    ptree& new_tree() {
+        if (stack_.empty()) {
+            stack_.push_back({Kind::leaf, &root_});
+            return root_;
+        }
+        Layer& top = stack_.back();
+        switch (top.kind) {
+            case Kind::array: {
+                ptree& child = add_child(*top.tree, string());
+                stack_.push_back({Kind::leaf, &child});
+                return child;
+            }
+            case Kind::object:  // never: the parser names a member first (new_value)
+            case Kind::key: {
+                ptree& child = add_child(*top.tree, key_buffer_);
+                top.kind = Kind::object;
+                stack_.push_back({Kind::leaf, &child});
+                return child;
+            }
+            case Kind::leaf:
+                break;
+        }
+        stack_.pop_back();
+        return new_tree();
+    }
+
+    string& new_value() {
+        if (stack_.empty()) {
+            return new_tree().data();
+        }
+        Layer& top = stack_.back();
+        switch (top.kind) {
+            case Kind::leaf:
+                stack_.pop_back();
+                return new_value();
+            case Kind::object:
+                top.kind = Kind::key;
+                key_buffer_.clear();
+                return key_buffer_;
+            case Kind::array:
+            case Kind::key:
+                break;
+        }
+        return new_tree().data();
+    }
+
+    ptree root_;
+    string key_buffer_;
+    std::vector<Layer> stack_;
+    const ptree empty_;
+    std::unordered_map<string, ptree::value_type> prototypes_;
+};
+
 }  // namespace
 
 boost::property_tree::ptree parse(const std::string& json) {
     check_limits(json);
-    // Boost's reader itself (the parser, the UTF-8 handling and the tree-building call-backs of read_json),
-    // run over the text in place: read_json over a string stream would copy the text and fetch every
-    // character through the stream buffer. Same characters, same tree, same errors.
+    // Boost's reader itself (the parser and its UTF-8 handling, as read_json runs them), over the text in
+    // place: read_json over a string stream would copy the text and fetch every character through the stream
+    // buffer. Same characters, same tree, same errors.
     namespace detail = boost::property_tree::json_parser::detail;
-    using ptree = boost::property_tree::ptree;
-    detail::standard_callbacks<ptree> callbacks;
+    TreeBuilder builder;
     detail::encoding<char> encoding;
-    detail::read_json_internal(json.data(), json.data() + json.size(), encoding, callbacks, std::string());
+    detail::read_json_internal(json.data(), json.data() + json.size(), encoding, builder, std::string());
     ptree tree;
-    tree.swap(callbacks.output());
+    tree.swap(builder.output());
     return tree;
 }
 

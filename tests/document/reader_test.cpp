@@ -107,11 +107,28 @@ TEST(Reader, ReadsBackWhatBoostsWriterWrites)
     EXPECT_EQ(get_string(parse(R"({"s": "caf\u00e9 \u6587"})"), "s"), "caf\xC3\xA9 \xE6\x96\x87");
 }
 
-// parse() runs Boost's reader over the text in place; read_json over a string stream is the reference: the
-// same tree for every text it accepts, the same error (message and line) for every text it refuses.
+// {"k0": [0], "k1": [1], ...}: count distinct member names.
+std::string distinct_keys(int count)
+{
+    std::string json = "{";
+    for (int i = 0; i < count; ++i) {
+        json += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": [" + std::to_string(i) + "]";
+    }
+    return json + "}";
+}
+
+// parse() runs Boost's parser over the text in place with call-backs of its own that add children more
+// cheaply; read_json over a string stream is the reference: the same tree for every text it accepts, the
+// same error (message and line) for every text it refuses.
 TEST(Reader, AgreesWithBoostsStreamReader)
 {
     const std::string texts[] = {
+        R"({"circles": {"circle": {"size": {"width": "190"}}, "note": [], "circle": {}, "circle": {"size": 1}}})",
+        R"([[], [[1, {"a": [true, false]}], {}], "", {"": {"": ""}}, -1.5e+3])",
+        R"({"\"k\u00e9y\"": {"\n": 1}, "文字": "值", "a": {"a": {"a": "deep"}}, "a": 2})",
+        "\"just a string\"",
+        "42",
+        distinct_keys(1500),
         R"({"a": [1, -0, 2.5e-3, true, null, "x"], "a": {"": "", "b\u0000c": "\ud83d\ude00 \u00e9"}})",
         "\xEF\xBB\xBF[\"\xE6\x96\x87\", \"caf\xC3\xA9\", \"\xFF\xFE\"]",
         std::string("{\"nul\": \"a\0b\"}", 14),
