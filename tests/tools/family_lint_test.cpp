@@ -2,6 +2,7 @@
 // path); the sample document lints clean; the linter's verdict agrees with what the real loader builds; exit
 // statuses, the human lines and --json through the real binary.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +41,7 @@ using family::lint::LintOptions;
 // assets/, and a link in res/ that leads out of it.
 fs::path picture_root() {
     static const fs::path root = [] {
-        const fs::path dir = fs::path(::testing::TempDir()) / "family_lint_pictures";
+        const fs::path dir = fs::path(::testing::TempDir()) / ("family_lint_pictures-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         for (const char* folder : {"res/3x/family", "res/common/family", "assets/family", "outside"}) {
             fs::create_directories(dir / folder);
@@ -407,7 +408,7 @@ TEST(Lint, AgreesWithTheLoader) {
 class FamilyLintTool : public ::testing::Test {
   protected:
     static fs::path write(const std::string& name, const std::string& content) {
-        const fs::path dir = fs::path(::testing::TempDir()) / "family_lint_tool";
+        const fs::path dir = fs::path(::testing::TempDir()) / ("family_lint_tool-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / name, std::ios::binary) << content;
         return dir / name;
