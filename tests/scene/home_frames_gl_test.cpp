@@ -18,6 +18,7 @@
 #include "family_fixture.h"
 #include "focus/transition_fade.h"
 #include "scene/sample_document.h"
+#include "signals/global.h"
 #include "stage/image.h"
 #include "stage/log.h"
 #include "stage/transition_scene.h"
@@ -68,6 +69,16 @@ void expectFrame(stage::Engine& engine, const std::string& name) {
         << outliers << " of " << pixels << " pixels differ by more than " << kTolerance << " (worst " << worst
         << ")";
 }
+
+// The host's records are kept for the whole process and handed to every new home scene: a test that follows
+// another in the same process would start with the other's document and text. Records for no scene replace
+// them.
+struct ForgetHostRecords {
+    ForgetHostRecords() {
+        g_global.subject_scene_json_changed.get_subscriber().on_next(Global::SceneJSONChanged{});
+        g_global.subject_scene_text_changed.get_subscriber().on_next(Global::SceneTextChanged{});
+    }
+};
 
 // The real home screen with the sample document sent by the host, rand() reseeded so that the fly-ins and
 // the idle floating are the same every run. Standard output (the printed sample) and log lines go nowhere.
@@ -130,6 +141,7 @@ class SampleHome {
     }
 
   private:
+    ForgetHostRecords forget_;
     std::ostringstream swallowed_;
     std::streambuf* previousCout_;
     LaunchedApp app_;
