@@ -18,20 +18,26 @@ LogSink& sink() {
     return s;
 }
 
+// Lines are formatted into a buffer of the calling thread that grows to the longest line so far (kept up to
+// 4 MB), so that a long line (a whole home document) takes one pass: printing into a buffer that is too small
+// goes through printf's slow overflow path over the whole text before the second pass can begin.
 __attribute__((format(printf, 1, 0))) std::string formatLine(const char* format, va_list args) {
+    constexpr size_t kKeptBytes = 4u << 20;
+    thread_local std::vector<char> buffer(512);
     va_list copy;
     va_copy(copy, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, args);
+    int n = std::vsnprintf(buffer.data(), buffer.size(), format, args);
     std::string line;
     if (n < 0) {
         line = "(log: bad format)";
-    } else if (static_cast<size_t>(n) < sizeof small) {
-        line.assign(small, static_cast<size_t>(n));
+    } else if (static_cast<size_t>(n) < buffer.size()) {
+        line.assign(buffer.data(), static_cast<size_t>(n));
     } else {
         std::vector<char> big(static_cast<size_t>(n) + 1);
         std::vsnprintf(big.data(), big.size(), format, copy);
         line.assign(big.data(), static_cast<size_t>(n));
+        if (big.size() <= kKeptBytes)
+            buffer.swap(big);
     }
     va_end(copy);
     return line;
