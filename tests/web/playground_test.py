@@ -16,6 +16,8 @@ Cases:
   lint                               a broken document shows its finding at its line and is not sent
   doc-link                           #doc= loads the linked document; the frame-size choice restarts on
                                      1080x1920
+  engine                             engine_web_test.html (--bundle: its build folder): the engine's web
+                                     backends, checked inside the browser
   figures                            not a test: bundle size, time to the first frame, steady frame cost
                                      beside the native headless renderer's
 
@@ -447,6 +449,26 @@ def doc_link(args, driver, url):
     check(close(colour, [40, 160, 90, 255], 3), 'the first circle is %s at its seat on 1080x1920' % colour)
 
 
+def engine(args, driver, url):
+    """engine_web_test.html: the checks of the engine's web backends (engine_web_test.cpp)."""
+    driver.get(url + 'engine_web_test.html')
+    deadline = time.monotonic() + PATIENCE
+    result = None
+    while time.monotonic() < deadline:
+        result = driver.execute_script('return window.engineTest || null')
+        if result and result['done']:
+            break
+        time.sleep(0.05)
+    check(result and result['done'], 'the checks did not finish: %s' % result)
+    check(result['error'] is None, result['error'] or '')
+    failed = [c for c in result['checks'] if not c['ok']]
+    for c in result['checks']:
+        detail = ' (%s)' % c['detail'] if c['detail'] else ''
+        print('  %s %s%s' % ('ok  ' if c['ok'] else 'FAIL', c['name'], detail))
+    check(len(result['checks']) >= 20, 'only %d checks ran' % len(result['checks']))
+    check(not failed, '%d of %d checks failed' % (len(failed), len(result['checks'])))
+
+
 def figures(args, driver, url):
     """Not a test: prints the bundle's size, the page's time to its first frame and the steady frame cost in
     the browser beside the native headless one (family-render, same document, frame and seed)."""
@@ -493,6 +515,7 @@ CASES = {
     'edit': edit,
     'lint': lint,
     'doc-link': doc_link,
+    'engine': engine,
     'figures': figures,
 }
 
@@ -505,7 +528,8 @@ def main():
     parser.add_argument('--render', help='family-render, for the reference frames')
     parser.add_argument('--res', help='the folder that holds res/')
     args = parser.parse_args()
-    check(os.path.exists(os.path.join(args.bundle, 'family_web.wasm')), 'no bundle in %s' % args.bundle)
+    wanted = 'engine_web_test.wasm' if args.case == 'engine' else 'family_web.wasm'
+    check(os.path.exists(os.path.join(args.bundle, wanted)), 'no %s in %s' % (wanted, args.bundle))
     if args.case.startswith('pixels'):
         check(args.render and args.res, '--render and --res are needed for %s' % args.case)
 

@@ -13,7 +13,6 @@
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 8192
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
@@ -67,8 +66,8 @@ std::optional<Image> decodeWithStb(const uint8_t* data, size_t size, bool jpeg, 
     }
     const int length = static_cast<int>(size);
     int width = 0, height = 0, components = 0;
+    // The header gives the size before anything is decoded, so the limit below is ours, not stb's.
     if (!readHeader(data, length, width, height, components)) {
-        // stb refuses sides beyond its limit before reporting them; anything else is damage.
         setError(error, std::string("corrupt ") + kind + ": " + stbi_failure_reason());
         return std::nullopt;
     }

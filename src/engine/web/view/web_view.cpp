@@ -57,9 +57,17 @@ class WebView final : public View {
     std::vector<Pending> pending_;
 };
 
+// The browser may take the GPU away (a driver reset, too many contexts): nothing is drawn after that.
+EM_BOOL onContextLost(int, const void*, void*) {
+    log("WebView: the browser lost the WebGL context; frames are not drawn until the page is reloaded");
+    return EM_TRUE;
+}
+
 WebView::~WebView() {
     if (listening_)
         stage_web_unlisten_pointers(this);
+    if (context_ > 0)
+        emscripten_set_webglcontextlost_callback(kWebCanvasSelector, nullptr, EM_FALSE, nullptr);
     if (context_ > 0) {
         makeCurrent();
         renderer_.reset();
@@ -109,6 +117,7 @@ bool WebView::open(const GLContextAttrs& attrs, int width, int height) {
     if (!renderer_)
         return false;
     listening_ = stage_web_listen_pointers(this, kWebCanvasSelector) != 0;
+    emscripten_set_webglcontextlost_callback(kWebCanvasSelector, nullptr, EM_FALSE, onContextLost);
     return true;
 }
 

@@ -1,8 +1,8 @@
 // The web view: WebGL 1 (through emscripten's OpenGL ES 2) on the page's canvas, drawn by the same GL
 // renderer as the headless and window views. Pointer events on the canvas (mouse, touch, pen) are touches:
 // each pointer that is down is one touch, numbered from 0 in the order they come down. Frames are the page's
-// business (the browser's animation callback); the view only draws and delivers events. createView (web
-// build) picks it.
+// business (the browser's animation callback); the view only draws and delivers events. A WebGL context the
+// browser takes away is logged. createView (web build) picks it.
 #pragma once
 
 #include <memory>
