@@ -238,17 +238,29 @@ std::function<void(std::string&, std::string&)> make_text_updater(Circle& circle
     };
 }
 
+std::function<void(stage::Node*, const stage::Size&)> builder_of(Circle& circle, Subtree subtree,
+                                                                 const stage::Size& design) {
+    Circle* self = &circle;
+    return [self, subtree = std::move(subtree), design](stage::Node* content, const stage::Size& node_size) {
+        add_images(*subtree, content, node_size, design, self->id);
+        self->text_updater = make_text_updater(*self, content, subtree);
+    };
+}
+
 }  // namespace
 
 std::function<void(stage::Node*, const stage::Size&)> make_attachments_builder(Circle& circle,
                                                                                const ptree& attachments,
                                                                                const stage::Size& design) {
-    Circle* self = &circle;
-    Subtree subtree = std::make_shared<const ptree>(attachments);
-    return [self, subtree, design](stage::Node* content, const stage::Size& node_size) {
-        add_images(*subtree, content, node_size, design, self->id);
-        self->text_updater = make_text_updater(*self, content, subtree);
-    };
+    return builder_of(circle, std::make_shared<const ptree>(attachments), design);
+}
+
+std::function<void(stage::Node*, const stage::Size&)> make_attachments_builder(Circle& circle,
+                                                                               ptree&& attachments,
+                                                                               const stage::Size& design) {
+    auto subtree = std::make_shared<ptree>();
+    subtree->swap(attachments);
+    return builder_of(circle, std::move(subtree), design);
 }
 
 }  // namespace family

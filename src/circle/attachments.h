@@ -24,5 +24,9 @@ class Circle;
 // circle's text_updater. A picture that lacks a key or cannot be loaded is skipped with one log line.
 std::function<void(stage::Node*, const stage::Size&)> make_attachments_builder(
     Circle& circle, const boost::property_tree::ptree& attachments, const stage::Size& design);
+// The same builder for a subtree the caller gives up: it is taken over instead of copied (attachments is left
+// empty).
+std::function<void(stage::Node*, const stage::Size&)> make_attachments_builder(
+    Circle& circle, boost::property_tree::ptree&& attachments, const stage::Size& design);
 
 }  // namespace family

@@ -117,6 +117,16 @@ Circle::~Circle() {
 }
 
 Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const stage::Size& canvas) {
+    return import_record(record, canvas, nullptr);
+}
+
+Circle* Circle::import_ptree(boost::property_tree::ptree&& record, const stage::Size& canvas) {
+    return import_record(record, canvas, &record);
+}
+
+// given_up: the same record, when its attachments may be taken over rather than copied.
+Circle* Circle::import_record(const boost::property_tree::ptree& record, const stage::Size& canvas,
+                              boost::property_tree::ptree* given_up) {
     // Throws boost::bad_lexical_cast for a component that is not a plain integer: nothing below is read.
     if (auto rgba = doc::get_strict_rgba(record, "background.color")) {
         for (int component : *rgba) {
@@ -168,7 +178,11 @@ Circle* Circle::import_ptree(const boost::property_tree::ptree& record, const st
         idle_enabled = *idle;
     }
 
-    if (auto attachments = record.get_child_optional("attachments")) {
+    if (given_up) {
+        if (auto attachments = given_up->get_child_optional("attachments")) {
+            attachments_builder = make_attachments_builder(*this, std::move(*attachments), size);
+        }
+    } else if (auto attachments = record.get_child_optional("attachments")) {
         attachments_builder = make_attachments_builder(*this, *attachments, size);
     }
     return this;

@@ -31,6 +31,9 @@ class Circle : public Object {
     // component that is not a plain integer throws boost::bad_lexical_cast before anything else is read.
     // Returns this circle.
     Circle* import_ptree(const boost::property_tree::ptree& record, const stage::Size& canvas);
+    // The same, for a record the caller gives up (the document loader, which reads each record once): its
+    // attachments subtree is taken over instead of copied, and the record keeps an empty "attachments".
+    Circle* import_ptree(boost::property_tree::ptree&& record, const stage::Size& canvas);
 
     // Builds the node tree, subscribes to text changes, hides the circle, announces it on the hub's
     // subject_born (which starts the fly-in) and installs its touch listener. canvas is not used.
@@ -51,6 +54,10 @@ class Circle : public Object {
   protected:
     Circle() = default;
     ~Circle() override;
+
+  private:
+    Circle* import_record(const boost::property_tree::ptree& record, const stage::Size& canvas,
+                          boost::property_tree::ptree* given_up);
 };
 
 }  // namespace family

@@ -69,20 +69,24 @@ void load_document(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub, con
         return;
     }
     stage::log("获取首页动效的JSON配置文件: %s", json.c_str());
-    const boost::property_tree::ptree root = doc::parse(json);
+    boost::property_tree::ptree root = doc::parse(json);
     const stage::Size canvas = read_canvas(root);
     const auto circles = root.get_child_optional("circles");
     if (!circles) {
         throw InvalidDocument("the document has no \"circles\"");
     }
     try {
-        for (const boost::property_tree::ptree& record : doc::records(*circles, "circle")) {
+        // Each record is read once, so each circle takes its attachments over instead of copying them.
+        for (auto& [key, record] : *circles) {
+            if (key != "circle") {
+                continue;
+            }
             Circle* circle = Circle::create();
             if (!circle) {
                 continue;  // logged by create
             }
             layer->addChild(circle, 0);
-            circle->import_ptree(record, canvas);
+            circle->import_ptree(std::move(record), canvas);
             circle->born(hub, canvas);
         }
     } catch (const boost::bad_lexical_cast& e) {

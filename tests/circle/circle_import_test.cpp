@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <typeinfo>
+#include <utility>
 
 #include <boost/lexical_cast.hpp>
 
@@ -240,6 +242,55 @@ TEST(CircleImport, UnusableCanvasLeavesPositionsWithALogLine) {
         EXPECT_EQ(circle->seat_position, stage::Vec2(0, 0));
         EXPECT_EQ(world.logs.count("cannot place a circle; its positions stay at (0, 0)"), 1u);
     }
+}
+
+// Position, scale, content size and kind of a node and of everything under it.
+std::string shape(const stage::Node* node) {
+    std::string out = std::string(typeid(*node).name()) + "@" + std::to_string(node->getPositionX()) + "," +
+                      std::to_string(node->getPositionY()) + "x" + std::to_string(node->getScaleX()) + "," +
+                      std::to_string(node->getScaleY()) + "[" + std::to_string(node->getContentSize().width) +
+                      "," + std::to_string(node->getContentSize().height) + "](";
+    for (const stage::Node* child : node->getChildren()) out += shape(child);
+    return out + ")";
+}
+
+// The document loader gives each record up to its circle, which takes the attachments subtree over instead of
+// copying it: the circle is the same, pictures, label and all, and only the given-up record is left with empty
+// attachments.
+TEST(CircleImport, ARecordGivenUpBuildsTheSameCircle) {
+    CircleWorld::Desc desc;
+    desc.search_paths = {std::string(FAMILY_SOURCE_DIR) + "/res/3x",
+                         std::string(FAMILY_SOURCE_DIR) + "/res/common"};
+    CircleWorld world(desc);
+    const std::string record_json =
+        R"({"size": {"width": 190, "height": 190}, "shadow": {"file": "family/shadow.png"},
+        "config": {"with": {"id": "c"}}, "attachments": {
+            "image": {"file": "family/plan-icon.png", "orgin": {"x": -35, "y": -85}, "size": {"width": 70, "height": 70}},
+            "text": {"tag": 100, "name": "${c}", "background": {"visible": 1}, "font": {"size": 32}},
+            "image": {"file": "family/plan.png", "orgin": {"x": -95, "y": 23}, "size": {"width": 194, "height": 32}}}})";
+    const stage::Size canvas(750.f, 1334.f);
+    boost::property_tree::ptree kept = document::parse(record_json);
+    boost::property_tree::ptree given_up = kept;
+    Circle* copied = Circle::create();
+    Circle* taken = Circle::create();
+    world.layer->addChild(copied);
+    world.layer->addChild(taken);
+    copied->import_ptree(kept, canvas);
+    taken->import_ptree(std::move(given_up), canvas);  // what is left of it is checked below
+    EXPECT_TRUE(kept.get_child_optional("attachments"));
+    EXPECT_TRUE(given_up.get_child("attachments").empty());
+    EXPECT_EQ(given_up.get<std::string>("config.with.id"), "c") << "only the attachments are taken";
+    copied->born(world.hub, canvas);
+    taken->born(world.hub, canvas);
+    world.hub->subject_text_changed.get_subscriber().on_next(Local::TextChanged{"${c}", "活动"});
+    world.frames(4);  // each circle's text subscription delivers the change
+    EXPECT_EQ(shape(taken), shape(copied));
+    const std::string built = shape(taken);
+    size_t sprites = 0;
+    for (size_t at = built.find("Sprite"); at != std::string::npos; at = built.find("Sprite", at + 1))
+        ++sprites;
+    EXPECT_EQ(sprites, 3u) << "two images and the shadow: " << built;
+    EXPECT_NE(built.find("RichText"), std::string::npos) << "the label: " << built;
 }
 
 }  // namespace
