@@ -1,5 +1,6 @@
 #include "document/lookup.h"
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -110,60 +111,81 @@ int to_strict_int(const std::string& text)
     return boost::lexical_cast<int>(text);
 }
 
-std::optional<std::string> get_string(const ptree& node, const std::string& path)
+const ptree* find_child(const ptree& node, std::string_view path)
 {
-    if (auto child = node.get_child_optional(path)) {
+    // Boost's own walk (string_path::reduce and walk_path): names split at every '.', a trailing '.' ends the
+    // path, each name found with ptree::find (the first child of that name), without building a path object.
+    const ptree* at = &node;
+    std::string name;
+    size_t position = 0;
+    while (position < path.size()) {
+        const size_t dot = std::min(path.find('.', position), path.size());
+        name.assign(path.data() + position, dot - position);
+        position = dot < path.size() ? dot + 1 : dot;
+        const auto found = at->find(name);
+        if (found == at->not_found()) {
+            return nullptr;
+        }
+        at = &found->second;
+    }
+    return at;
+}
+
+std::optional<std::string> get_string(const ptree& node, std::string_view path)
+{
+    if (const ptree* child = find_child(node, path)) {
         return child->data();
     }
     return std::nullopt;
 }
 
-std::string get_string(const ptree& node, const std::string& path, const std::string& fallback)
+std::string get_string(const ptree& node, std::string_view path, const std::string& fallback)
 {
-    return get_string(node, path).value_or(fallback);
+    const ptree* child = find_child(node, path);
+    return child ? child->data() : fallback;
 }
 
-std::optional<float> get_float(const ptree& node, const std::string& path)
+std::optional<float> get_float(const ptree& node, std::string_view path)
 {
-    if (auto text = get_string(node, path)) {
-        return to_float(*text);
+    if (const ptree* child = find_child(node, path)) {
+        return to_float(child->data());
     }
     return std::nullopt;
 }
 
-float get_float(const ptree& node, const std::string& path, float fallback)
+float get_float(const ptree& node, std::string_view path, float fallback)
 {
     return get_float(node, path).value_or(fallback);
 }
 
-std::optional<int> get_int(const ptree& node, const std::string& path)
+std::optional<int> get_int(const ptree& node, std::string_view path)
 {
-    if (auto text = get_string(node, path)) {
-        return to_int(*text);
+    if (const ptree* child = find_child(node, path)) {
+        return to_int(child->data());
     }
     return std::nullopt;
 }
 
-int get_int(const ptree& node, const std::string& path, int fallback)
+int get_int(const ptree& node, std::string_view path, int fallback)
 {
     return get_int(node, path).value_or(fallback);
 }
 
-std::optional<bool> get_bool(const ptree& node, const std::string& path)
+std::optional<bool> get_bool(const ptree& node, std::string_view path)
 {
-    if (auto text = get_string(node, path)) {
-        return to_bool(*text);
+    if (const ptree* child = find_child(node, path)) {
+        return to_bool(child->data());
     }
     return std::nullopt;
 }
 
-bool get_bool(const ptree& node, const std::string& path, bool fallback)
+bool get_bool(const ptree& node, std::string_view path, bool fallback)
 {
     return get_bool(node, path).value_or(fallback);
 }
 
-std::optional<std::pair<float, float>> get_float_pair(const ptree& node, const std::string& first_path,
-                                                      const std::string& second_path)
+std::optional<std::pair<float, float>> get_float_pair(const ptree& node, std::string_view first_path,
+                                                      std::string_view second_path)
 {
     auto first = get_float(node, first_path);
     auto second = get_float(node, second_path);
@@ -173,21 +195,25 @@ std::optional<std::pair<float, float>> get_float_pair(const ptree& node, const s
     return std::make_pair(*first, *second);
 }
 
-std::optional<std::array<std::string, 4>> get_rgba_texts(const ptree& node, const std::string& prefix)
+std::optional<std::array<std::string, 4>> get_rgba_texts(const ptree& node, std::string_view prefix)
 {
     std::array<std::string, 4> texts;
     const char* const components[] = {"r", "g", "b", "a"};
+    std::string path(prefix);
+    path += '.';
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        auto text = get_string(node, prefix + "." + components[i]);
-        if (!text) {
+        path.resize(prefix.size() + 1);
+        path += components[i];
+        const ptree* child = find_child(node, path);
+        if (!child) {
             return std::nullopt;
         }
-        texts[i] = std::move(*text);
+        texts[i] = child->data();
     }
     return texts;
 }
 
-std::optional<std::array<int, 4>> get_strict_rgba(const ptree& node, const std::string& prefix)
+std::optional<std::array<int, 4>> get_strict_rgba(const ptree& node, std::string_view prefix)
 {
     auto texts = get_rgba_texts(node, prefix);
     if (!texts) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,27 +29,30 @@ std::optional<bool> to_bool(const std::string& text);
 // boost::bad_lexical_cast otherwise.
 int to_strict_int(const std::string& text);
 
+// The node at path (the node itself for ""), or null: what ptree's get_child_optional(path) finds.
+const ptree* find_child(const ptree& node, std::string_view path);
+
 // The text at path, as is.
-std::optional<std::string> get_string(const ptree& node, const std::string& path);
-std::string get_string(const ptree& node, const std::string& path, const std::string& fallback);
+std::optional<std::string> get_string(const ptree& node, std::string_view path);
+std::string get_string(const ptree& node, std::string_view path, const std::string& fallback);
 // The float at path.
-std::optional<float> get_float(const ptree& node, const std::string& path);
-float get_float(const ptree& node, const std::string& path, float fallback);
+std::optional<float> get_float(const ptree& node, std::string_view path);
+float get_float(const ptree& node, std::string_view path, float fallback);
 // The int at path.
-std::optional<int> get_int(const ptree& node, const std::string& path);
-int get_int(const ptree& node, const std::string& path, int fallback);
+std::optional<int> get_int(const ptree& node, std::string_view path);
+int get_int(const ptree& node, std::string_view path, int fallback);
 // The bool at path.
-std::optional<bool> get_bool(const ptree& node, const std::string& path);
-bool get_bool(const ptree& node, const std::string& path, bool fallback);
+std::optional<bool> get_bool(const ptree& node, std::string_view path);
+bool get_bool(const ptree& node, std::string_view path, bool fallback);
 
 // Both floats, only when both are present (sizes, positions): e.g. "size.width" and "size.height".
-std::optional<std::pair<float, float>> get_float_pair(const ptree& node, const std::string& first_path,
-                                                      const std::string& second_path);
+std::optional<std::pair<float, float>> get_float_pair(const ptree& node, std::string_view first_path,
+                                                      std::string_view second_path);
 // The four texts at prefix.r, .g, .b, .a, only when all four are present.
-std::optional<std::array<std::string, 4>> get_rgba_texts(const ptree& node, const std::string& prefix);
+std::optional<std::array<std::string, 4>> get_rgba_texts(const ptree& node, std::string_view prefix);
 // The four strict ints at prefix.r, .g, .b, .a, only when all four texts are present; throws
 // boost::bad_lexical_cast when one of them is not a plain integer.
-std::optional<std::array<int, 4>> get_strict_rgba(const ptree& node, const std::string& prefix);
+std::optional<std::array<int, 4>> get_strict_rgba(const ptree& node, std::string_view prefix);
 
 // The children of holder whose key is name, in document order (e.g. every "circle" of "circles"). A JSON array
 // holder has only empty keys and yields none. The references are valid while holder lives unchanged.

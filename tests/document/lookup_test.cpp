@@ -194,6 +194,28 @@ TEST(Paths, FirstOccurrenceIsByDocumentOrderNotByValue)
     EXPECT_EQ(doc::get_string(record, "k"), "z");
 }
 
+// The lookups walk paths themselves; they find what ptree's get_child_optional finds, for ordinary paths and
+// odd ones (empty names, a leading or trailing '.', a name that repeats, array elements).
+TEST(Paths, FindWhatThePropertyTreeFinds)
+{
+    const ptree record = doc::parse(R"({"a": {"b": {"c": "1"}, "": {"b": "empty name"}}, "a": {"x": "2"},
+        "": {"": "both empty"}, "list": ["p", "q"], "z": "3"})");
+    const char* const paths[] = {"",       ".",      "..",  "a",       "a.",          "a.b",
+                                 "a.b.c",  "a.b.c.", "a.x", "a..b",    ".a",          "list.",
+                                 "list..", "z",      "z.z", "missing", "a.missing.c", "a.b..c"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(std::string("\"") + path + "\"");
+        const auto expected = record.get_child_optional(path);
+        const ptree* found = doc::find_child(record, path);
+        ASSERT_EQ(found != nullptr, static_cast<bool>(expected));
+        if (found) {
+            EXPECT_EQ(found, &*expected);
+        }
+        EXPECT_EQ(doc::get_string(record, path),
+                  expected ? std::optional<std::string>(expected->data()) : std::nullopt);
+    }
+}
+
 struct PairCase {
     const char* record;
     std::optional<std::pair<float, float>> seat;
