@@ -65,7 +65,7 @@ class Engine {
     // Frames run since the launch, and the CPU time of the update and render steps of the latest frames, in
     // order: every frame up to kFrameTimingsKept of them; beyond that the oldest half is dropped whenever the
     // list is full, so that a host that runs for hours keeps a bounded list.
-    static constexpr size_t kFrameTimingsKept = 36000;  // ten minutes at 60 frames per second
+    static constexpr size_t kFrameTimingsKept = 3600;  // a minute at 60 frames per second
     uint64_t frameCount() const { return frames_; }
     const std::vector<FrameTiming>& frameTimings() const { return timings_; }
 
