@@ -240,6 +240,7 @@ function renderEditorMarks() {
     }
     gutter.innerHTML = numbers.join('');
     marks.innerHTML = behind.join('\n') + '\n';
+    shownLines = lines.length;
     syncScroll();
 }
 
@@ -323,8 +324,14 @@ function setDocument(doc) {
     sendDocument();
 }
 
+// While typing, the marks are redrawn only when the number of lines changes (a long document costs a
+// moment to draw); the findings of the new text come after the pause.
+var shownLines = 0;
 editor.addEventListener('input', function() {
-    renderEditorMarks();
+    var lines = 1;
+    for (var i = editor.value.indexOf('\n'); i >= 0; i = editor.value.indexOf('\n', i + 1)) ++lines;
+    if (lines !== shownLines)
+        renderEditorMarks();
     $('send-status').textContent = 'editing…';
     if (sendTimer !== null)
         clearTimeout(sendTimer);
