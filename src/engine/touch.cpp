@@ -49,6 +49,13 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchA
     }
     listener->registered_ = true;
     entries_.push_back(Entry{RefPtr<EventListenerTouchAllAtOnce>(listener), node, !node->isRunning()});
+    ++listenersPerNode_[node];
+}
+
+void EventDispatcher::forgetOne(const Node* node) {
+    auto it = listenersPerNode_.find(node);
+    if (it != listenersPerNode_.end() && --it->second == 0)
+        listenersPerNode_.erase(it);
 }
 
 void EventDispatcher::removeEventListener(EventListenerTouchAllAtOnce* listener) {
@@ -57,10 +64,13 @@ void EventDispatcher::removeEventListener(EventListenerTouchAllAtOnce* listener)
     if (it == entries_.end())
         return;
     it->listener->registered_ = false;
+    forgetOne(it->node);
     entries_.erase(it);
 }
 
 void EventDispatcher::removeEventListenersForTarget(const Node* node) {
+    if (listenersPerNode_.erase(node) == 0)
+        return;
     auto dead = std::stable_partition(entries_.begin(), entries_.end(),
                                       [node](const Entry& e) { return e.node != node; });
     for (auto it = dead; it != entries_.end(); ++it) it->listener->registered_ = false;
@@ -70,10 +80,13 @@ void EventDispatcher::removeEventListenersForTarget(const Node* node) {
 void EventDispatcher::removeAllEventListeners() {
     for (Entry& e : entries_) e.listener->registered_ = false;
     entries_.clear();
+    listenersPerNode_.clear();
     touches_.clear();
 }
 
 void EventDispatcher::pauseEventListenersForTarget(const Node* node) {
+    if (listenersPerNode_.count(node) == 0)
+        return;
     for (Entry& e : entries_) {
         if (e.node == node)
             e.paused = true;
@@ -81,6 +94,8 @@ void EventDispatcher::pauseEventListenersForTarget(const Node* node) {
 }
 
 void EventDispatcher::resumeEventListenersForTarget(const Node* node) {
+    if (listenersPerNode_.count(node) == 0)
+        return;
     for (Entry& e : entries_) {
         if (e.node == node)
             e.paused = false;

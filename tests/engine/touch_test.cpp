@@ -96,6 +96,36 @@ TEST_F(TouchTest, ListenersOfNodesThatAreNotRunningOrPausedAreSkipped) {
     EXPECT_EQ(calls.size(), 6u);
 }
 
+// The dispatcher counts the listeners of each node so that nodes without any cost nothing to pause and
+// resume: a node keeps being paused and resumed with all its listeners as they come and go, one by one.
+TEST_F(TouchTest, PausingANodeReachesEachOfItsListenersAsTheyComeAndGo) {
+    Node* node = Node::create();
+    scene()->addChild(node);
+    EventListenerTouchAllAtOnce* first = listen(node, "first");
+    listen(node, "second");
+    dispatcher().removeEventListener(first);
+    node->pause();
+    tap();
+    EXPECT_TRUE(calls.empty()) << "the second listener is paused with its node";
+    node->resume();
+    tap();
+    EXPECT_THAT(calls, ElementsAre("second began", "second ended"));
+
+    calls.clear();
+    dispatcher().removeEventListenersForTarget(node);
+    listen(node, "third");
+    node->pause();
+    node->resume();
+    tap();
+    EXPECT_THAT(calls, ElementsAre("third began", "third ended"));
+    dispatcher().removeAllEventListeners();
+    listen(node, "fourth");
+    node->pause();
+    calls.clear();
+    tap();
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(TouchTest, ChangesDuringADispatchTakeEffectForTheNextEvent) {
     Node* a = Node::create();
     Node* b = Node::create();

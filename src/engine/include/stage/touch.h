@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "stage/ref.h"
@@ -107,7 +108,13 @@ class EventDispatcher {
         bool paused;
     };
 
+    // Forgets one entry of node in listenersPerNode_.
+    void forgetOne(const Node* node);
+
     std::vector<Entry> entries_;
+    // How many entries each node has: every node that enters, leaves or is cleaned up asks for its listeners,
+    // and most have none, which this answers without a walk through all the entries.
+    std::unordered_map<const Node*, size_t> listenersPerNode_;
     std::map<int, RefPtr<Touch>> touches_;  // touches that began and have not ended
     bool enabled_ = true;
 };
