@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "stage/director.h"
@@ -42,7 +43,7 @@ stage::FiniteTimeAction* Object::actionIdle() {
                                  seat_position.y + static_cast<float>(r3 % range));
         steps.push_back({static_cast<float>(duration), target});
     }
-    return stage::Repeat::create(stage::MoveToPath::create(steps, kIdleEaseRate), kIdleRepeats);
+    return stage::Repeat::create(stage::MoveToPath::create(std::move(steps), kIdleEaseRate), kIdleRepeats);
 }
 
 }  // namespace family

@@ -45,31 +45,31 @@ void MoveTo::update(float t) {
     target_->setPosition(lerp(start_, end_, t));
 }
 
-MoveToPath* MoveToPath::create(const std::vector<Leg>& legs, float rate) {
+MoveToPath* MoveToPath::create(std::vector<Leg> legs, float rate) {
     if (!(std::isfinite(rate) && rate > 0.f)) {
         log("MoveToPath::create: rate %g is not a positive number, refused", static_cast<double>(rate));
         return nullptr;
     }
-    std::vector<Stretch> stretches;
-    stretches.reserve(legs.size());
-    double end = 0.0;
-    for (const Leg& leg : legs) {
-        const double d = durationArg("MoveToPath", leg.duration);
-        if (!finiteArg("MoveToPath", "target", leg.target))
+    // The legs' durations as MoveTo takes them, added up in order as Sequence adds its children's.
+    double duration = 0.0;
+    for (Leg& leg : legs) {
+        if (!(std::isfinite(leg.duration) && leg.duration >= 0.f))
+            leg.duration = static_cast<float>(durationArg("MoveToPath", leg.duration));
+        if (!(std::isfinite(leg.target.x) && std::isfinite(leg.target.y)) &&
+            !finiteArg("MoveToPath", "target", leg.target))
             return nullptr;
-        const double start = end;
-        end += d;
-        stretches.push_back({leg.target, d, start, end});
+        duration += static_cast<double>(leg.duration);
     }
-    return autoreleased(new MoveToPath(std::move(stretches), end, rate));
+    return autoreleased(new MoveToPath(std::move(legs), duration, rate));
 }
 
-MoveToPath::MoveToPath(std::vector<Stretch> legs, double duration, float rate)
+MoveToPath::MoveToPath(std::vector<Leg> legs, double duration, float rate)
     : ActionInterval(duration), legs_(std::move(legs)), rate_(rate) {}
 
 void MoveToPath::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     current_ = 0;
+    currentStart_ = 0.0;
     currentStarted_ = false;
 }
 
@@ -84,25 +84,27 @@ void MoveToPath::update(float t) {
 
 void MoveToPath::updateTo(double elapsed) {
     // The arithmetic of Sequence, EaseInOut and MoveTo, in the same order, so that every position is the
-    // same to the last bit.
-    auto place = [this](const Stretch& leg, double local) {
-        const float t =
-            leg.duration > 0.0 ? static_cast<float>(std::clamp(local / leg.duration, 0.0, 1.0)) : 1.f;
+    // same to the last bit: a leg runs from the sum of the durations before it to that sum plus its own.
+    auto place = [this](const Leg& leg, double d, double local) {
+        const float t = d > 0.0 ? static_cast<float>(std::clamp(local / d, 0.0, 1.0)) : 1.f;
         target_->setPosition(lerp(from_, leg.target, easeInOut(t, rate_)));
     };
     while (current_ < legs_.size()) {
-        const Stretch& leg = legs_[current_];
+        const Leg& leg = legs_[current_];
+        const double d = static_cast<double>(leg.duration);
         if (!currentStarted_) {
             currentStarted_ = true;
             from_ = target_->getPosition();
         }
-        if (elapsed < leg.end) {
-            place(leg, std::max(0.0, elapsed - leg.start));
+        const double end = currentStart_ + d;
+        if (elapsed < end) {
+            place(leg, d, std::max(0.0, elapsed - currentStart_));
             return;
         }
         // Passed: the leg ends on its target, even when this step jumps past it.
-        place(leg, leg.duration);
+        place(leg, d, d);
         ++current_;
+        currentStart_ = end;
         currentStarted_ = false;
     }
 }

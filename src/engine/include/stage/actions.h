@@ -248,8 +248,8 @@ private:
 // is eased in and out (easeInOut of stage/easing.h) with one rate. Step for step the same as a Sequence of
 // EaseInOut(MoveTo(duration, target), rate), one per leg: each leg starts from wherever the node is when the
 // path reaches it, a step that jumps past legs still brings each one to its target in order, and the legs'
-// times add up in double precision the same way. All the legs live in one vector (the one extra allocation),
-// however many there are: the circles' idle float is a path of 100 legs.
+// times add up in double precision the same way. The legs stay in the vector they come in (moved in, it is
+// the one extra allocation), however many there are: the circles' idle float is a path of 100 legs.
 class MoveToPath : public ActionInterval {
 public:
     struct Leg {
@@ -257,7 +257,7 @@ public:
         Vec2 target;     // absolute position (non-finite: the path is refused)
     };
 
-    static MoveToPath* create(const std::vector<Leg>& legs, float rate);
+    static MoveToPath* create(std::vector<Leg> legs, float rate);
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -266,24 +266,18 @@ public:
     // The legs, in order: target and duration in seconds (as the path runs them).
     size_t getLegCount() const { return legs_.size(); }
     Vec2 getLegTarget(size_t i) const { return legs_[i].target; }
-    double getLegDuration(size_t i) const { return legs_[i].duration; }
+    double getLegDuration(size_t i) const { return static_cast<double>(legs_[i].duration); }
     float getRate() const { return rate_; }
 
 private:
-    struct Stretch {
-        Vec2 target;
-        double duration;  // as a MoveTo of this leg would hold it
-        double start;     // seconds from the path's start
-        double end;
-    };
+  MoveToPath(std::vector<Leg> legs, double duration, float rate);
 
-    MoveToPath(std::vector<Stretch> legs, double duration, float rate);
-
-    std::vector<Stretch> legs_;
-    float rate_;
-    size_t current_ = 0;           // the leg that runs now (== size when all are done)
-    bool currentStarted_ = false;  // whether that leg has begun (its start point taken)
-    Vec2 from_;                    // the node's position when the current leg began
+  std::vector<Leg> legs_;
+  float rate_;
+  size_t current_ = 0;           // the leg that runs now (== size when all are done)
+  double currentStart_ = 0.0;    // seconds from the path's start to that leg's start
+  bool currentStarted_ = false;  // whether that leg has begun (its start point taken)
+  Vec2 from_;                    // the node's position when the current leg began
 };
 
 // Moves by an offset. Relative to wherever the node is at each step, so it adds up with other moves of the
