@@ -181,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     notify_stage_setTextChanged("FamilyScene", "", "");
     notify_stage_sceneJSONChanged("FamilyScene", text);
     r.engine.step(4);
+    // Each text change is one run-loop item per circle, one item per frame: the good document waits its turn.
+    const int backlog = 2 * static_cast<int>(r.circles().size());
     notify_stage_setTextChanged("FamilyScene", "title", text.substr(0, 40));
     notify_stage_setTextChanged("FamilyScene", text.substr(0, 16), "fuzz");
     r.engine.step(8);
@@ -196,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (family::Circle* circle : r.circles()) out.push_back(circle->id);
         return out;
     };
-    if (!r.stepUntil([&] { return ids() == good_ids; }, 10))
+    if (!r.stepUntil([&] { return ids() == good_ids; }, 10 + backlog))
         fail("the good document after the input was not loaded: the road of documents stopped");
     if (r.host.calls.empty() || r.host.calls.back() != "enableUserInteract")
         fail("the host's interaction was not enabled again after the good document");
