@@ -256,15 +256,16 @@ TEST_F(RendererTest, BatchedQuadsEachLandWithTheirOwnColour) {
 
 TEST_F(RendererTest, StatsDescribeTheLastFinishedFrame) {
     RefPtr<Texture> a = texture(1, 1, {255, 255, 255, 255});
+    const Rect part(0.f, 0.f, kW / 2, kH / 2);  // not the whole frame, which would be a clear
     renderer().beginFrame(kFrameRect, kClearWhite);
-    drawQuad(renderer(), kFrameRect, kRed);
-    drawQuad(renderer(), kFrameRect, kRed, a.get());
-    drawQuad(renderer(), kFrameRect, kRed);
+    drawQuad(renderer(), part, kRed);
+    drawQuad(renderer(), part, kRed, a.get());
+    drawQuad(renderer(), part, kRed);
     renderer().endFrame();
     EXPECT_EQ(renderer().stats().drawCalls, 3);
 
     renderer().beginFrame(kFrameRect, kClearWhite);
-    drawQuad(renderer(), kFrameRect, kRed);
+    drawQuad(renderer(), part, kRed);
     EXPECT_EQ(renderer().stats().drawCalls, 3) << "a frame in progress does not show yet";
     renderer().endFrame();
     EXPECT_EQ(renderer().stats().drawCalls, 1);

@@ -21,19 +21,28 @@ void main() {
 }
 )";
 
+// Solid batches (no texture) skip the texture fetch: on a software rasteriser that is a good part of the cost
+// of every pixel, and a white texture would give the vertex colour anyway (a rasteriser may round colours
+// blended across a triangle one step apart on the two paths).
 const char* const kFragmentSource = R"(
 precision mediump float;
+#ifdef TEXTURED
 uniform sampler2D u_texture;
 uniform float u_straightAlpha;
+varying vec2 v_texCoord;
+#endif
 #ifdef CLIP_WRITE
 uniform float u_alphaThreshold;
 #endif
-varying vec2 v_texCoord;
 varying vec4 v_color;
 void main() {
+#ifdef TEXTURED
     vec4 t = texture2D(u_texture, v_texCoord);
     t.rgb *= mix(1.0, t.a, u_straightAlpha);
     vec4 c = t * v_color;
+#else
+    vec4 c = v_color;
+#endif
 #ifdef CLIP_WRITE
     if (c.a <= u_alphaThreshold) discard;
 #endif
@@ -60,8 +69,12 @@ GLuint compile(GLenum type, const std::string& source, const char* what) {
 
 }  // namespace
 
-bool buildProgram(GLProgram& program, bool clipWrite) {
-    std::string header = clipWrite ? "#version 100\n#define CLIP_WRITE 1\n" : "#version 100\n";
+bool buildProgram(GLProgram& program, bool clipWrite, bool textured) {
+    std::string header = "#version 100\n";
+    if (clipWrite)
+        header += "#define CLIP_WRITE 1\n";
+    if (textured)
+        header += "#define TEXTURED 1\n";
     GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexSource, "vertex");
     GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentSource, "fragment");
     if (vs == 0 || fs == 0) {
@@ -90,11 +103,12 @@ bool buildProgram(GLProgram& program, bool clipWrite) {
     program = GLProgram{};
     program.id = id;
     program.projection = glGetUniformLocation(id, "u_projection");
-    program.texture = glGetUniformLocation(id, "u_texture");
-    program.straightAlpha = glGetUniformLocation(id, "u_straightAlpha");
+    program.texture = textured ? glGetUniformLocation(id, "u_texture") : -1;
+    program.straightAlpha = textured ? glGetUniformLocation(id, "u_straightAlpha") : -1;
     program.alphaThreshold = clipWrite ? glGetUniformLocation(id, "u_alphaThreshold") : -1;
     glUseProgram(id);
-    glUniform1i(program.texture, 0);
+    if (textured)
+        glUniform1i(program.texture, 0);
     return true;
 }
 

@@ -20,6 +20,90 @@ float sanitizedThreshold(float t) {
     return std::clamp(t, -1.f, 1.f);
 }
 
+bool samePlace(const Vertex& a, const Vertex& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+bool sameLook(const Vertex& a, const Vertex& b) {
+    return a.u == b.u && a.v == b.v && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+float cross(const Vertex& o, const Vertex& a, const Vertex& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The number of triangles from `first` on that make a closed fan of one look around a convex rim: each
+// triangle (centre, rim i, rim i + 1) with the same centre, the last closing on the first rim corner, every
+// vertex with the same colour and texture coordinate, the rim turning the same way at every corner and
+// going round once, around the centre. 0 when the triangles there are not such a fan.
+size_t convexFanAt(const Vertex* v, size_t first, size_t count) {
+    const Vertex& centre = v[first];
+    size_t end = first;
+    while (end + 3 <= count && samePlace(v[end], centre) &&
+           (end == first || samePlace(v[end + 1], v[end - 1])) && sameLook(v[end], centre) &&
+           sameLook(v[end + 1], centre) && sameLook(v[end + 2], centre))
+        end += 3;
+    const size_t n = (end - first) / 3;  // rim corners
+    if (n < 4 || !samePlace(v[end - 1], v[first + 1]))
+        return 0;
+    auto rim = [&](size_t i) -> const Vertex& { return v[first + 3 * (i % n) + 1]; };
+    const float turn = cross(rim(0), rim(1), rim(2));
+    if (!(turn != 0.f) || !std::isfinite(turn))
+        return 0;
+    int xTurns = 0;  // a convex rim that goes round once changes its x direction twice
+    float dx = rim(1).x - rim(0).x;
+    for (size_t i = 0; i < n; ++i) {
+        // The rim turns the same way at every corner, and the centre is inside it (each triangle of the fan
+        // is wound the same way too): then the fan covers the rim's polygon exactly once.
+        const float t = cross(rim(i), rim(i + 1), rim(i + 2));
+        const float around = cross(centre, rim(i), rim(i + 1));
+        if (!((t > 0.f) == (turn > 0.f)) || t == 0.f || !std::isfinite(t) ||
+            !((around > 0.f) == (turn > 0.f)) || around == 0.f || !std::isfinite(around))
+            return 0;
+        const float next = rim(i + 2).x - rim(i + 1).x;
+        if (next != 0.f) {
+            if (dx != 0.f && (next > 0.f) != (dx > 0.f))
+                ++xTurns;
+            dx = next;
+        }
+    }
+    return xTurns == 2 ? n : 0;
+}
+
+// Triangles of the convex polygon of the fan's rim (n corners, n - 2 triangles): one across the middle, then
+// each arc halved again and again, so most of the area is in a few large triangles and only the ones along
+// the rim are thin. The polygon is the fan's, and of one look, so exactly the same pixels are drawn.
+void appendRecutFan(std::vector<Vertex>& out, const Vertex* fan, size_t n) {
+    auto rim = [&](size_t i) -> const Vertex& { return fan[3 * (i % n) + 1]; };
+    const size_t a = n / 3;
+    const size_t b = 2 * n / 3;
+    out.push_back(rim(0));
+    out.push_back(rim(a));
+    out.push_back(rim(b));
+    size_t stack[64][2];
+    size_t depth = 0;
+    stack[depth][0] = 0;
+    stack[depth++][1] = a;
+    stack[depth][0] = a;
+    stack[depth++][1] = b;
+    stack[depth][0] = b;
+    stack[depth++][1] = n;
+    while (depth > 0) {
+        const size_t from = stack[--depth][0];
+        const size_t to = stack[depth][1];
+        if (to - from < 2)
+            continue;
+        const size_t mid = (from + to) / 2;
+        out.push_back(rim(from));
+        out.push_back(rim(mid));
+        out.push_back(rim(to));
+        stack[depth][0] = from;
+        stack[depth++][1] = mid;
+        stack[depth][0] = mid;
+        stack[depth++][1] = to;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<GLRenderer> GLRenderer::create(GLTarget target) {
@@ -40,7 +124,8 @@ GLRenderer::GLRenderer(GLTarget target)
 
 bool GLRenderer::init() {
     makeCurrent();
-    if (!buildProgram(drawProgram_, false) || !buildProgram(clipProgram_, true))
+    if (!buildProgram(drawProgram_, false, true) || !buildProgram(clipProgram_, true, true) ||
+        !buildProgram(solidProgram_, false, false) || !buildProgram(solidClipProgram_, true, false))
         return false;
     glGenBuffers(1, &vertexBuffer_);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
@@ -54,10 +139,6 @@ bool GLRenderer::init() {
             clipLevels_);
     }
 
-    // Solid triangles sample this, so they batch with textured ones of the same state.
-    const uint8_t white[4] = {255, 255, 255, 255};
-    whiteTexture_ = makeTexture2D(1, 1, white, GL_NEAREST);
-
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         log("GLRenderer: GL error 0x%x while setting up", error);
@@ -69,12 +150,10 @@ bool GLRenderer::init() {
 GLRenderer::~GLRenderer() {
     link_->renderer = nullptr;
     makeCurrent();
-    destroyProgram(drawProgram_);
-    destroyProgram(clipProgram_);
+    for (GLProgram* program : {&drawProgram_, &clipProgram_, &solidProgram_, &solidClipProgram_})
+        destroyProgram(*program);
     if (vertexBuffer_ != 0)
         glDeleteBuffers(1, &vertexBuffer_);
-    if (whiteTexture_ != 0)
-        glDeleteTextures(1, &whiteTexture_);
 }
 
 bool GLRenderer::firstTime(Warning warning) {
@@ -93,10 +172,13 @@ RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* 
     // A texture created mid-frame must not disturb the batch's binding.
     flush();
     std::vector<uint8_t> transparent;
+    bool opaque = pixels != nullptr;
     if (!pixels) {
         transparent.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
         pixels = transparent.data();
     }
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    for (size_t i = 3; opaque && i < bytes; i += 4) opaque = pixels[i] == 255;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLuint name = makeTexture2D(width, height, pixels, GL_LINEAR);
     GLenum error = glGetError();
@@ -105,7 +187,7 @@ RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* 
         glDeleteTextures(1, &name);
         return nullptr;
     }
-    auto* texture = new GLTexture(link_, name, width, height, premultiplied);
+    auto* texture = new GLTexture(link_, name, width, height, premultiplied, opaque);
     RefPtr<Texture> result(texture);
     texture->release();  // the RefPtr holds the only reference
     return result;
@@ -118,6 +200,7 @@ void GLRenderer::destroyTexture(const GLTexture* texture, GLuint name) {
         batchTexture_ = nullptr;
         batchName_ = 0;
         batchStraight_ = false;
+        batchTextureOpaque_ = true;
     }
     glDeleteTextures(1, &name);
 }
@@ -130,6 +213,7 @@ void GLRenderer::bindFrameState() {
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
     glEnable(GL_BLEND);
+    blending_ = true;
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -160,6 +244,8 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     batchTexture_ = nullptr;
     batchName_ = 0;
     batchStraight_ = false;
+    batchTextureOpaque_ = true;
+    batchTranslucent_ = false;
     bindFrameState();
 
     // World (design points, y up) to clip space, so that `visible` covers the frame exactly.
@@ -179,23 +265,128 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     projection_[1] = sy;
     projection_[2] = -1.f - area.origin.x * sx;
     projection_[3] = -1.f - area.origin.y * sy;
-    for (GLProgram* program : {&drawProgram_, &clipProgram_}) {
+    for (GLProgram* program : {&drawProgram_, &clipProgram_, &solidProgram_, &solidClipProgram_}) {
         glUseProgram(program->id);
         glUniform4fv(program->projection, 1, projection_);
     }
     glUseProgram(drawProgram_.id);
+    writer_ = -1;
     clipWriting_ = false;
     suppressed_ = false;
 
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0xFF);
-    glDepthMask(GL_TRUE);
-    glClearStencil(0);
-    glClearDepthf(1.f);
+    // Cleared when the first drawing comes (or at the end): a cover drawn first becomes this clear's colour.
     const float a = std::clamp(clear.a, 0.f, 1.f);
-    glClearColor(clear.r * a, clear.g * a, clear.b * a, a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    pendingColor_[0] = clear.r * a;
+    pendingColor_[1] = clear.g * a;
+    pendingColor_[2] = clear.b * a;
+    pendingColor_[3] = a;
+    pendingClear_ = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+}
+
+void GLRenderer::resolveClear() {
+    if (pendingClear_ == 0)
+        return;
+    makeCurrent();
+    const GLbitfield mask = pendingClear_;
+    pendingClear_ = 0;
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(pendingColor_[0], pendingColor_[1], pendingColor_[2], pendingColor_[3]);
+    }
+    if (mask & GL_STENCIL_BUFFER_BIT) {
+        glStencilMask(0xFF);
+        glClearStencil(0);
+    }
+    if (mask & GL_DEPTH_BUFFER_BIT) {
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1.f);
+    }
+    glClear(mask);
+    if (!clips_.empty())
+        applyClipState();  // the masks of the open levels
+}
+
+bool GLRenderer::coversFrame(const Vertex* v, size_t count) const {
+    // Two triangles, one opaque colour.
+    if (count != 6 || !clips_.empty() || v[0].a != 255)
+        return false;
+    for (size_t i = 1; i < count; ++i) {
+        if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != 255)
+            return false;
+    }
+    // Every corner is a corner of the bounding rectangle...
+    float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
+    for (size_t i = 1; i < count; ++i) {
+        minX = std::min(minX, v[i].x);
+        maxX = std::max(maxX, v[i].x);
+        minY = std::min(minY, v[i].y);
+        maxY = std::max(maxY, v[i].y);
+    }
+    if (!(minX < maxX) || !(minY < maxY) || !std::isfinite(minX) || !std::isfinite(maxX) ||
+        !std::isfinite(minY) || !std::isfinite(maxY))
+        return false;
+    auto corner = [&](const Vertex& p) {
+        const bool left = p.x == minX;
+        const bool bottom = p.y == minY;
+        if (!left && p.x != maxX)
+            return -1;
+        if (!bottom && p.y != maxY)
+            return -1;
+        return (left ? 0 : 1) | (bottom ? 0 : 2);
+    };
+    int corners[6];
+    for (size_t i = 0; i < count; ++i) {
+        corners[i] = corner(v[i]);
+        if (corners[i] < 0)
+            return false;
+    }
+    // ...each triangle has three different ones, and the two share a diagonal (two opposite corners): the
+    // triangles are the two halves of the rectangle.
+    unsigned first = 0;
+    unsigned second = 0;
+    for (int i = 0; i < 3; ++i) {
+        first |= 1u << corners[i];
+        second |= 1u << corners[3 + i];
+    }
+    const unsigned shared = first & second;
+    if (__builtin_popcount(first) != 3 || __builtin_popcount(second) != 3 || (first | second) != 0xFu ||
+        (shared != 0x9u && shared != 0x6u))  // corners 0 and 3, or 1 and 2
+        return false;
+    // ...and the rectangle holds the centre of every pixel of the frame.
+    const float w = static_cast<float>(target_.width);
+    const float h = static_cast<float>(target_.height);
+    const float left = (minX * projection_[0] + projection_[2] + 1.f) * 0.5f * w;
+    const float right = (maxX * projection_[0] + projection_[2] + 1.f) * 0.5f * w;
+    const float bottom = (minY * projection_[1] + projection_[3] + 1.f) * 0.5f * h;
+    const float top = (maxY * projection_[1] + projection_[3] + 1.f) * 0.5f * h;
+    return std::min(left, right) < 0.5f && std::max(left, right) > w - 0.5f && std::min(bottom, top) < 0.5f &&
+           std::max(bottom, top) > h - 0.5f;
+}
+
+void GLRenderer::growClipBounds(const Vertex* v, size_t count) {
+    if (writer_ < 0 || writer_ >= static_cast<int>(clips_.size()))
+        return;
+    ClipLevel& level = clips_[static_cast<size_t>(writer_)];
+    for (size_t i = 0; i < count; ++i) {
+        const float x = v[i].x * projection_[0] + projection_[2];
+        const float y = v[i].y * projection_[1] + projection_[3];
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            level.unbounded = true;
+            continue;
+        }
+        if (!level.drawn) {
+            level.drawn = true;
+            level.minX = level.maxX = x;
+            level.minY = level.maxY = y;
+            continue;
+        }
+        level.minX = std::min(level.minX, x);
+        level.maxX = std::max(level.maxX, x);
+        level.minY = std::min(level.minY, y);
+        level.maxY = std::max(level.maxY, y);
+    }
 }
 
 void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) {
@@ -222,9 +413,24 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
     }
     if (suppressed_)
         return;
+    if (texture == nullptr && coversFrame(vertices, count)) {
+        // Every pixel becomes this colour (opaque, drawn over whatever is there): what waits to be drawn is
+        // covered, and a clear does the rest.
+        batch_.clear();
+        batchTranslucent_ = false;
+        pendingClear_ |= GL_COLOR_BUFFER_BIT;
+        pendingColor_[0] = static_cast<float>(vertices[0].r) / 255.f;
+        pendingColor_[1] = static_cast<float>(vertices[0].g) / 255.f;
+        pendingColor_[2] = static_cast<float>(vertices[0].b) / 255.f;
+        pendingColor_[3] = 1.f;
+        return;
+    }
+    if (clipWriting_)
+        growClipBounds(vertices, count);
     if (texture != batchTexture_) {
-        GLuint name = whiteTexture_;
+        GLuint name = 0;
         bool straight = false;
+        bool opaque = true;
         if (texture) {
             auto* ours = dynamic_cast<const GLTexture*>(texture);
             if (!ours || !ours->madeBy(link_.get())) {
@@ -234,32 +440,71 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
             }
             name = ours->name();
             straight = !ours->premultiplied();
+            opaque = ours->opaque();
         }
         if (name != batchName_ || straight != batchStraight_)
             flush();
         batchTexture_ = texture;
         batchName_ = name;
         batchStraight_ = straight;
+        batchTextureOpaque_ = opaque;
     }
-    batch_.insert(batch_.end(), vertices, vertices + count);
+    // A batch that is all opaque triangles (full alpha in every vertex, over an opaque texture or none) is
+    // drawn without blending: blending would only have copied them over what is under them, which then need
+    // not be read. Stencil shapes draw no colour, so for them it does not matter.
+    if (!clipWriting_ && !batchTranslucent_) {
+        batchTranslucent_ = !batchTextureOpaque_;
+        for (size_t i = 0; i < count && !batchTranslucent_; ++i) batchTranslucent_ = vertices[i].a != 255;
+    }
+    appendTriangles(vertices, count);
+}
+
+// Convex fans of one look (the discs of draw nodes) are cut again into fatter triangles: a fan's long thin
+// triangles from the centre each cross many pixel blocks and tiles for the few pixels they cover, which a
+// tiling rasteriser pays for.
+void GLRenderer::appendTriangles(const Vertex* vertices, size_t count) {
+    size_t i = 0;
+    while (i < count) {
+        const size_t fan = count - i >= 12 ? convexFanAt(vertices, i, count) : 0;
+        if (fan > 0) {
+            appendRecutFan(batch_, vertices + i, fan);
+            i += fan * 3;
+        } else {
+            batch_.insert(batch_.end(), vertices + i, vertices + i + 3);
+            i += 3;
+        }
+    }
 }
 
 void GLRenderer::flush() {
     if (batch_.empty())
         return;
     makeCurrent();
-    GLProgram& program = clipWriting_ ? clipProgram_ : drawProgram_;
+    resolveClear();
+    const bool textured = batchName_ != 0;
+    GLProgram& program = textured ? (clipWriting_ ? clipProgram_ : drawProgram_)
+                                  : (clipWriting_ ? solidClipProgram_ : solidProgram_);
     glUseProgram(program.id);
-    const float straight = batchStraight_ ? 1.f : 0.f;
-    if (program.lastStraight != straight) {
-        glUniform1f(program.straightAlpha, straight);
-        program.lastStraight = straight;
+    const bool blend = batchTranslucent_ || clipWriting_;
+    if (blend != blending_) {
+        if (blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        blending_ = blend;
+    }
+    if (textured) {
+        const float straight = batchStraight_ ? 1.f : 0.f;
+        if (program.lastStraight != straight) {
+            glUniform1f(program.straightAlpha, straight);
+            program.lastStraight = straight;
+        }
+        glBindTexture(GL_TEXTURE_2D, batchName_);
     }
     if (clipWriting_ && program.lastThreshold != clipThreshold_) {
         glUniform1f(program.alphaThreshold, clipThreshold_);
         program.lastThreshold = clipThreshold_;
     }
-    glBindTexture(GL_TEXTURE_2D, batchName_ != 0 ? batchName_ : whiteTexture_);
     // Orphaning the buffer each time lets the driver hand out fresh storage instead of waiting for the GPU.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)), batch_.data(),
                  GL_STREAM_DRAW);
@@ -267,6 +512,7 @@ void GLRenderer::flush() {
     current_.drawCalls += 1;
     current_.triangles += static_cast<int>(batch_.size() / 3);
     batch_.clear();
+    batchTranslucent_ = false;
 }
 
 // Sets colour mask, stencil test and program from the open clip levels. While some level draws its stencil
@@ -276,6 +522,7 @@ void GLRenderer::flush() {
 void GLRenderer::applyClipState() {
     suppressed_ = false;
     clipWriting_ = false;
+    writer_ = -1;
     if (clips_.empty()) {
         glDisable(GL_STENCIL_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -306,6 +553,7 @@ void GLRenderer::applyClipState() {
         glStencilFunc(mask != 0 ? GL_EQUAL : GL_ALWAYS, ref | (1 << writer), mask);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         clipWriting_ = true;
+        writer_ = writer;
         clipThreshold_ = clips_[static_cast<size_t>(writer)].threshold;
         return;
     }
@@ -327,11 +575,16 @@ void GLRenderer::pushClip(float alphaThreshold, bool inverted) {
         return;
     }
     flush();
+    resolveClear();
     if (static_cast<int>(clips_.size()) >= clipLevels_ && firstTime(kDeepClip)) {
         log("GLRenderer: clipping nested deeper than %d levels; the deeper levels draw unclipped",
             clipLevels_);
     }
-    clips_.push_back(ClipLevel{sanitizedThreshold(alphaThreshold), inverted, true});
+    ClipLevel level;
+    level.threshold = sanitizedThreshold(alphaThreshold);
+    level.inverted = inverted;
+    level.writing = true;
+    clips_.push_back(level);
     applyClipState();
 }
 
@@ -355,10 +608,28 @@ void GLRenderer::popClip() {
     }
     flush();
     const int level = static_cast<int>(clips_.size()) - 1;
-    if (level < clipLevels_) {
-        // Only this level's bit is cleared; glClear ignores the stencil test but honours the write mask.
+    const ClipLevel& closing = clips_.back();
+    if (level < clipLevels_ && (closing.drawn || closing.unbounded)) {
+        // Only this level's bit is cleared (glClear ignores the stencil test but honours the write mask), and
+        // only where its shape was drawn (the scissor), with a pixel to spare all round.
+        const bool scissored = !closing.unbounded;
+        if (scissored) {
+            const float w = static_cast<float>(target_.width);
+            const float h = static_cast<float>(target_.height);
+            auto pixel = [](float ndc, float size, float spare) {
+                return static_cast<int>(std::clamp(std::floor((ndc + 1.f) * 0.5f * size + spare), 0.f, size));
+            };
+            const int x0 = pixel(closing.minX, w, -1.f);
+            const int x1 = pixel(closing.maxX, w, 2.f);
+            const int y0 = pixel(closing.minY, h, -1.f);
+            const int y1 = pixel(closing.maxY, h, 2.f);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        }
         glStencilMask(1u << level);
         glClear(GL_STENCIL_BUFFER_BIT);
+        if (scissored)
+            glDisable(GL_SCISSOR_TEST);
     }
     clips_.pop_back();
     applyClipState();
@@ -371,6 +642,7 @@ void GLRenderer::endFrame() {
         return;
     }
     flush();
+    resolveClear();
     if (!clips_.empty()) {
         log("GLRenderer: frame ended with %d clip levels open; they are closed",
             static_cast<int>(clips_.size()));
@@ -391,6 +663,7 @@ void GLRenderer::copyFrameTo(GLuint framebuffer) {
         return;
     makeCurrent();
     flush();
+    resolveClear();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, target_.width, target_.height);
     glDisable(GL_BLEND);
@@ -414,6 +687,7 @@ void GLRenderer::copyFrameTo(GLuint framebuffer) {
     // Back to the frame's own state, in case drawing goes on.
     glUniform4fv(drawProgram_.projection, 1, projection_);
     glEnable(GL_BLEND);
+    blending_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
     applyClipState();
 }
@@ -425,6 +699,7 @@ bool GLRenderer::readFrame(std::vector<uint8_t>& rgba, int& width, int& height) 
     }
     makeCurrent();
     flush();
+    resolveClear();
     const int w = target_.width;
     const int h = target_.height;
     const size_t row = static_cast<size_t>(w) * 4;

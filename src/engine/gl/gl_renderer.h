@@ -2,6 +2,16 @@
 // format, batching of consecutive triangles with the same texture and state, stencil clipping nested up to 8
 // levels, and readback of the frame. It needs an ES 2 context; the view that owns the context tells it where
 // to draw and how to make that context current (GLTarget), so several views can live in one process.
+//
+// Work the pixels do not show is left out: solid triangles use a program without a texture fetch (colours
+// blended across a triangle, such as a gradient's, may round one step apart from the textured program's);
+// the rest leaves every pixel as it was. Batches of opaque triangles only (full alpha, over an opaque texture
+// or none) are drawn without blending, which would only have copied them; convex fans of one colour (discs)
+// are cut into fatter triangles, which cover the same pixels for less rasterising; an opaque solid rectangle
+// that covers the whole frame outside any clip (a colour layer under or over everything) is a clear of the
+// colour buffer instead of a pass, and what was waiting to be drawn under it is dropped; the frame's own
+// clear waits for the first drawing so that such a cover merges with it; closing a clip level clears its
+// stencil bit only over the pixels its shape was drawn on.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -64,12 +74,23 @@ class GLRenderer final : public Renderer {
         float threshold;
         bool inverted;
         bool writing;  // drawing the stencil shape (true) or the clipped content (false)
+        // What the stencil shape was drawn over, in clip space: the bit is set nowhere else.
+        float minX = 0.f, minY = 0.f, maxX = 0.f, maxY = 0.f;
+        bool drawn = false;      // some shape was drawn
+        bool unbounded = false;  // a corner was not finite: clear the whole frame
     };
 
     explicit GLRenderer(GLTarget target);
     bool init();
     void makeCurrent() const { target_.makeCurrent(); }
     void flush();
+    void appendTriangles(const Vertex* vertices, size_t count);
+    // Carries out the clear that waits for the first drawing (the frame's own, or a cover's).
+    void resolveClear();
+    // True when the triangles are one opaque solid rectangle over every pixel of the frame.
+    bool coversFrame(const Vertex* vertices, size_t count) const;
+    // Widens the bounds of the stencil shape being drawn by these corners.
+    void growClipBounds(const Vertex* vertices, size_t count);
     void applyClipState();
     void bindFrameState();
     // Called by a texture of ours that is going away: draws what still uses it, then deletes it.
@@ -94,23 +115,31 @@ class GLRenderer final : public Renderer {
 
     GLTarget target_;
     std::shared_ptr<GLContextLink> link_;
-    GLProgram drawProgram_;
-    GLProgram clipProgram_;
+    GLProgram drawProgram_;       // textured
+    GLProgram clipProgram_;       // textured, writing the stencil
+    GLProgram solidProgram_;      // vertex colour alone
+    GLProgram solidClipProgram_;  // vertex colour alone, writing the stencil
     GLuint vertexBuffer_ = 0;
-    GLuint whiteTexture_ = 0;
     GLint maxTextureSize_ = 0;
     int clipLevels_ = 8;  // levels backed by stencil bits: 8, or fewer on a surface with fewer bits
 
-    // The batch: vertices waiting for one draw call, all with batchTexture_ (null = the white texture).
+    // The batch: vertices waiting for one draw call, all with batchTexture_ (null: solid, batchName_ 0).
     std::vector<Vertex> batch_;
     const Texture* batchTexture_ = nullptr;
     GLuint batchName_ = 0;
     bool batchStraight_ = false;
+    bool batchTextureOpaque_ = true;  // no texture, or an opaque one
+    bool batchTranslucent_ = false;   // some of the batch is translucent: it needs blending
+    bool blending_ = true;            // GL_BLEND is on
 
     std::vector<ClipLevel> clips_;
+    int writer_ = -1;           // the level whose stencil shape is being drawn, if any
     bool clipWriting_ = false;  // the clip program (alpha threshold discard) is in use
     float clipThreshold_ = 0.f;
     bool suppressed_ = false;  // drawing the stencil of a level beyond the stencil bits: draws nothing
+
+    GLbitfield pendingClear_ = 0;  // buffers still to clear before anything is drawn
+    float pendingColor_[4] = {0.f, 0.f, 0.f, 0.f};
 
     bool inFrame_ = false;
     bool frameDrawn_ = false;

@@ -24,17 +24,21 @@ struct GLContextLink {
 
 class GLTexture final : public Texture {
   public:
-    GLTexture(std::shared_ptr<GLContextLink> link, GLuint name, int width, int height, bool premultiplied)
-        : Texture(width, height, premultiplied), link_(std::move(link)), name_(name) {}
+    GLTexture(std::shared_ptr<GLContextLink> link, GLuint name, int width, int height, bool premultiplied,
+              bool opaque)
+        : Texture(width, height, premultiplied), link_(std::move(link)), name_(name), opaque_(opaque) {}
     ~GLTexture() override;
 
     GLuint name() const { return name_; }
     // True when `link` is the link of the renderer that made this texture.
     bool madeBy(const GLContextLink* link) const { return link_.get() == link; }
+    // Every pixel has full alpha, so wherever it is drawn at full opacity it hides what is under it.
+    bool opaque() const { return opaque_; }
 
   private:
     std::shared_ptr<GLContextLink> link_;
     GLuint name_;
+    bool opaque_;
 };
 
 }  // namespace stage

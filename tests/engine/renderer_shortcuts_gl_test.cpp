@@ -1,0 +1,332 @@
+// The work the GL renderer leaves out must not show: a frame-covering opaque colour done as a clear, discs
+// cut into fatter triangles, opaque batches drawn without blending and stencil bits cleared only where their
+// shape was drawn all give exactly the pixels of the long way (the same triangles handed over one at a time,
+// with a translucent nothing in the batch so that it blends), while the counters show the work saved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gl_test_support.h"
+
+namespace stage::gltest {
+namespace {
+
+constexpr int kW = 120;
+constexpr int kH = 90;
+const Rect kFrameRect(0.f, 0.f, kW, kH);
+
+// Draws triangles either as given (the short way) or one triangle per call, each batch with a degenerate
+// translucent triangle (it covers no pixel) so that it is blended (the long way): no frame cover, no fan,
+// no batch without blending.
+struct Painter {
+    Renderer& renderer;
+    bool longWay;
+
+    void triangles(const std::vector<Vertex>& v, const Texture* texture = nullptr) const {
+        if (!longWay) {
+            renderer.drawTriangles(v.data(), v.size(), texture);
+            return;
+        }
+        for (size_t i = 0; i + 3 <= v.size(); i += 3) {
+            renderer.drawTriangles(v.data() + i, 3, texture);
+            const Vertex nothing[3] = {{0.f, 0.f, 0.f, 0.f, 0, 0, 0, 1},
+                                       {0.f, 0.f, 0.f, 0.f, 0, 0, 0, 1},
+                                       {0.f, 0.f, 0.f, 0.f, 0, 0, 0, 1}};
+            renderer.drawTriangles(nothing, 3, texture);
+        }
+    }
+    void quad(Rect r, Color4B c, const Texture* texture = nullptr) const {
+        std::vector<Vertex> v;
+        addQuad(v, r, c);
+        triangles(v, texture);
+    }
+};
+
+// A fan of `segments` triangles around centre, on an ellipse of radii (rx, ry), going round `turns` times.
+std::vector<Vertex> fan(Vec2 centre, float rx, float ry, int segments, Color4B c, int turns = 1) {
+    std::vector<Vertex> v;
+    auto rim = [&](int i) {
+        const float a = 6.2831853f * static_cast<float>(turns) * static_cast<float>(i % segments) /
+                        static_cast<float>(segments);
+        return Vertex{centre.x + rx * std::cos(a), centre.y + ry * std::sin(a), 0.f, 0.f, c.r, c.g, c.b, c.a};
+    };
+    for (int i = 0; i < segments; ++i) {
+        v.push_back({centre.x, centre.y, 0.f, 0.f, c.r, c.g, c.b, c.a});
+        v.push_back(rim(i));
+        v.push_back(rim(i + 1));
+    }
+    return v;
+}
+
+// A star: every other rim corner pulled halfway in (not convex).
+std::vector<Vertex> star(Vec2 centre, float r, int segments, Color4B c) {
+    std::vector<Vertex> v = fan(centre, r, r, segments, c);
+    for (size_t i = 0; i < v.size(); i += 3) {
+        for (size_t k : {i + 1, i + 2}) {
+            const size_t corner = k == i + 1 ? i / 3 : i / 3 + 1;
+            if (corner % 2 == 1) {
+                v[k].x = centre.x + (v[k].x - centre.x) * 0.5f;
+                v[k].y = centre.y + (v[k].y - centre.y) * 0.5f;
+            }
+        }
+    }
+    return v;
+}
+
+struct Sample {
+    Vec2 at;  // design point
+    Color4B expected;
+};
+
+void expectSamples(const Frame& frame, const std::vector<Sample>& samples) {
+    for (const Sample& s : samples) {
+        EXPECT_TRUE(near(frame.design(s.at.x, s.at.y), s.expected, 0))
+            << "at (" << s.at.x << ", " << s.at.y << ")";
+    }
+}
+
+class RendererShortcutsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        view_ = makeHeadlessView(kW, kH);
+        ASSERT_NE(view_, nullptr) << "no headless EGL view";
+    }
+    Renderer& renderer() { return view_->renderer(); }
+
+    Frame frame(const std::function<void(const Painter&)>& draw, bool longWay, Rect visible = kFrameRect) {
+        renderer().beginFrame(visible, Color4F(0.2f, 0.4f, 0.6f, 1.f));
+        draw(Painter{renderer(), longWay});
+        renderer().endFrame();
+        return readFrame(renderer());
+    }
+
+    // Both ways give the same pixels, to the bit; returns the short way's counters.
+    RenderStats expectSamePixels(const std::function<void(const Painter&)>& draw, Rect visible = kFrameRect) {
+        const Frame slow = frame(draw, true, visible);
+        const Frame fast = frame(draw, false, visible);
+        const RenderStats stats = renderer().stats();
+        EXPECT_EQ(fast.width, slow.width);
+        EXPECT_EQ(fast.height, slow.height);
+        int differing = 0;
+        for (size_t i = 0; i < fast.rgba.size() && i < slow.rgba.size(); i += 4) {
+            for (size_t c = 0; c < 4; ++c) {
+                if (fast.rgba[i + c] != slow.rgba[i + c]) {
+                    if (++differing <= 3) {
+                        const size_t pixel = i / 4;
+                        ADD_FAILURE() << "pixel (" << pixel % kW << ", " << pixel / kW << ") differs";
+                    }
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        return stats;
+    }
+
+    std::unique_ptr<View> view_;
+};
+
+struct CoverCase {
+    const char* name;
+    std::function<void(RefPtr<Texture> opaque, const Painter&)> draw;
+    int drawCalls;  // the short way
+};
+
+TEST_F(RendererShortcutsTest, AnOpaqueColourOverTheWholeFrameIsAClear) {
+    const Rect shortByOne(0.f, 0.f, kW - 1, kH);
+    const Rect beyond(-10.f, -10.f, kW + 20, kH + 20);
+    const Color4B translucent{100, 0, 0, 128};
+    const Color4B teal{82, 215, 224, 255};
+    const std::vector<CoverCase> cases = {
+        {"alone", [&](auto, const Painter& p) { p.quad(kFrameRect, teal); }, 0},
+        {"over earlier drawing, which it hides (the batch it drops, then a clear)",
+         [](auto opaque, const Painter& p) {
+             p.quad(Rect(10, 10, 30, 30), kGreen);
+             p.quad(Rect(20, 20, 40, 40), kWhite, opaque.get());
+             p.quad(kFrameRect, Color4B{30, 77, 140, 255});
+         },
+         1},
+        {"reaching beyond the frame",
+         [&](auto, const Painter& p) {
+             p.quad(beyond, Color4B{9, 130, 201, 255});
+         },
+         0},
+        {"under translucent drawing",
+         [&](auto, const Painter& p) {
+             p.quad(kFrameRect, kWhite);
+             p.quad(Rect(10, 10, 50, 40), translucent);
+         },
+         1},
+        {"one pixel short: drawn", [&](auto, const Painter& p) { p.quad(shortByOne, kRed); }, 1},
+        {"translucent: drawn", [&](auto, const Painter& p) { p.quad(kFrameRect, translucent); }, 1},
+        {"textured: drawn", [](auto opaque, const Painter& p) { p.quad(kFrameRect, kWhite, opaque.get()); },
+         1},
+        {"inside a clip: drawn clipped",
+         [](auto, const Painter& p) {
+             p.renderer.pushClip(0.f, false);
+             p.triangles(fan({60.f, 45.f}, 30.f, 30.f, 32, kWhite));
+             p.renderer.beginClipContent();
+             p.quad(kFrameRect, kRed);
+             p.renderer.popClip();
+         },
+         2},
+        {"after a clip closed, over it",
+         [&](auto, const Painter& p) {
+             p.renderer.pushClip(0.f, false);
+             p.triangles(fan({60.f, 45.f}, 30.f, 30.f, 32, kWhite));
+             p.renderer.beginClipContent();
+             p.quad(kFrameRect, kRed);
+             p.renderer.popClip();
+             p.quad(kFrameRect, kGreen);
+             p.quad(Rect(0, 0, 20, 20), translucent);
+         },
+         3},
+    };
+    const uint8_t grey[16] = {90, 90, 90, 255, 200, 200, 200, 255, 200, 200, 200, 255, 90, 90, 90, 255};
+    RefPtr<Texture> opaque = renderer().createTexture(2, 2, grey);
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderStats stats = expectSamePixels([&](const Painter& p) { c.draw(opaque, p); });
+        EXPECT_EQ(stats.drawCalls, c.drawCalls);
+    }
+    // The visible rectangle need not be the frame: a quad over the visible rectangle covers the frame.
+    SCOPED_TRACE("a visible rectangle other than the frame");
+    const Rect visible(10.f, 20.f, 60.f, 45.f);
+    const RenderStats stats = expectSamePixels([&](const Painter& p) { p.quad(visible, kRed); }, visible);
+    EXPECT_EQ(stats.drawCalls, 0);
+}
+
+struct FanCase {
+    const char* name;
+    std::vector<Vertex> triangles;
+    int drawnTriangles;  // the short way
+};
+
+TEST_F(RendererShortcutsTest, ConvexFansOfOneColourAreCutAgainAndDrawTheSamePixels) {
+    const Color4B half{0, 0, 128, 128};  // translucent: a pixel drawn twice or missed would show
+    const Color4B teal{82, 215, 224, 255};
+    std::vector<Vertex> two = fan({30.f, 40.f}, 25.f, 25.f, 18, half);
+    const std::vector<Vertex> other = fan({80.f, 50.f}, 28.f, 20.f, 40, teal);
+    two.insert(two.end(), other.begin(), other.end());
+    std::vector<Vertex> mixed = fan({60.f, 45.f}, 40.f, 40.f, 24, kRed);
+    mixed[1].r = 0;  // one corner of another colour: the fan's colours are blended across its triangles
+    std::vector<Vertex> outside = fan({60.f, 45.f}, 20.f, 20.f, 24, half);
+    for (size_t i = 0; i < outside.size(); i += 3) outside[i].x = 90.f;  // the centre moved off the disc
+    std::vector<Vertex> open = fan({60.f, 45.f}, 40.f, 40.f, 24, half);
+    open.resize(open.size() - 3);  // does not close
+    const std::vector<FanCase> cases = {
+        {"a disc of 128 segments", fan({60.f, 45.f}, 40.5f, 40.5f, 128, half), 126},
+        {"off-centre pixel corners", fan({60.37f, 44.81f}, 33.3f, 33.3f, 128, teal), 126},
+        {"an ellipse drawn the other way round", fan({60.f, 45.f}, 50.f, -30.f, 64, half), 62},
+        {"partly outside the frame", fan({5.f, 80.f}, 40.f, 40.f, 48, half), 46},
+        {"two fans in one call", two, 16 + 38},
+        {"the smallest fan cut again", fan({60.f, 45.f}, 30.f, 30.f, 4, half), 2},
+        {"a star: drawn as given", star({60.f, 45.f}, 40.f, 32, half), 32},
+        {"around a point outside its rim: drawn as given", outside, 24},
+        {"round twice: drawn as given", fan({60.f, 45.f}, 40.f, 40.f, 32, half, 2), 32},
+        {"corners of two colours: drawn as given", mixed, 24},
+        {"not closed: drawn as given", open, 23},
+    };
+    for (const FanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderStats stats = expectSamePixels([&](const Painter& p) { p.triangles(c.triangles); });
+        EXPECT_EQ(stats.triangles, c.drawnTriangles);
+    }
+}
+
+TEST_F(RendererShortcutsTest, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
+    const uint8_t opaquePixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 250, 250, 250, 255};
+    const uint8_t translucentPixels[16] = {128, 0, 0, 128, 0, 255, 0, 255, 0, 0, 64, 64, 250, 250, 250, 255};
+    const uint8_t orange[16] = {200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255};
+    RefPtr<Texture> opaque = renderer().createTexture(2, 2, opaquePixels);
+    RefPtr<Texture> translucent = renderer().createTexture(2, 2, translucentPixels);
+    RefPtr<Texture> straight = renderer().createTexture(2, 2, opaquePixels, false);
+    RefPtr<Texture> plain = renderer().createTexture(2, 2, orange);
+    auto draw = [&](const Painter& p) {
+        p.quad(Rect(0, 0, 60, 90), kGreen);
+        p.triangles(fan({60.f, 45.f}, 30.f, 20.f, 24, kRed));
+        p.quad(Rect(10, 10, 50, 50), kWhite, opaque.get());
+        p.quad(Rect(30, 30, 50, 50), kWhite, translucent.get());
+        p.quad(Rect(70, 10, 40, 40), Color4B{128, 128, 128, 255}, straight.get());
+        p.quad(Rect(20, 60, 30, 20), kWhite, plain.get());
+        // The same opaque picture through a translucent vertex colour: blended over what is under it.
+        p.quad(Rect(0, 64, 10, 10), Color4B{0, 0, 0, 100}, plain.get());
+    };
+    expectSamePixels(draw);
+    const Frame f = frame(draw, false);
+    expectSamples(f, {{{25.f, 70.f}, Color4B{200, 100, 50, 255}}});
+    EXPECT_TRUE(near(f.design(5.f, 69.f), Color4B{0, 155, 0, 255}, 1)) << describe(f.design(5.f, 69.f));
+}
+
+TEST_F(RendererShortcutsTest, AClosedClipLeavesNoStencilBehind) {
+    // Each level draws its shape, fills the frame inside it and closes. Shapes are off pixel centres, partly
+    // outside the frame, nested, and one has a corner that is not a number (its level is cleared over the
+    // whole frame). Last come a level and a nested level whose shapes are small discs elsewhere, filling the
+    // frame: their colours must cover exactly the pixels of those discs, as in a frame of them alone, with
+    // no stencil bit of an earlier level letting them through anywhere else.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Color4B magenta{255, 0, 255, 255};
+    const Color4B cyan{0, 255, 255, 255};
+    auto clipped = [](const Painter& p, const std::vector<Vertex>& shape, Color4B fill) {
+        p.renderer.pushClip(0.f, false);
+        p.triangles(shape);
+        p.renderer.beginClipContent();
+        p.quad(kFrameRect, fill);
+        p.renderer.popClip();
+    };
+    auto last = [&](const Painter& p) {
+        clipped(p, fan({100.f, 80.f}, 6.f, 6.f, 24, kWhite), magenta);
+        p.renderer.pushClip(0.f, false);
+        p.quad(kFrameRect, kWhite);
+        p.renderer.beginClipContent();
+        clipped(p, fan({100.f, 10.f}, 5.f, 5.f, 24, kWhite), cyan);
+        p.renderer.popClip();
+    };
+    std::vector<Vertex> broken = fan({90.f, 20.f}, 15.f, 15.f, 16, kWhite);
+    broken.push_back({nan, 0.f, 0.f, 0.f, 255, 255, 255, 255});
+    broken.push_back({0.f, nan, 0.f, 0.f, 255, 255, 255, 255});
+    broken.push_back({1.f, 1.f, 0.f, 0.f, 255, 255, 255, 255});
+    const Frame f = frame(
+        [&](const Painter& p) {
+            clipped(p, fan({20.3f, 30.7f}, 17.9f, 17.9f, 48, kWhite), kRed);
+            clipped(p, fan({-5.f, 85.f}, 25.f, 25.f, 48, kWhite), kGreen);  // partly outside
+            clipped(p, broken, kBlue);
+            // Nested: the outer level's content again after an inner one closed.
+            p.renderer.pushClip(0.f, false);
+            p.triangles(fan({70.f, 60.f}, 25.f, 25.f, 48, kWhite));
+            p.renderer.beginClipContent();
+            clipped(p, fan({60.f, 60.f}, 8.f, 8.f, 24, kWhite), kBlack);
+            p.quad(Rect(85, 50, 20, 20), kWhite);
+            p.renderer.popClip();
+            last(p);
+        },
+        false);
+    const Color4B ground{51, 102, 153, 255};
+    expectSamples(f, {{{20.f, 30.f}, kRed},
+                      {{20.f, 52.f}, ground},
+                      {{3.f, 80.f}, kGreen},
+                      {{90.f, 20.f}, kBlue},
+                      {{60.f, 60.f}, kBlack},
+                      {{90.f, 60.f}, kWhite},
+                      {{75.f, 60.f}, ground},
+                      {{50.f, 10.f}, ground}});
+    const Frame alone = frame(last, false);
+    for (Color4B colour : {magenta, cyan}) {
+        int drawn = 0;
+        for (int row = 0; row < kH; ++row) {
+            for (int col = 0; col < kW; ++col) {
+                const bool here = near(f.pixel(col, row), colour, 0);
+                EXPECT_EQ(here, near(alone.pixel(col, row), colour, 0)) << "(" << col << ", " << row << ")";
+                drawn += here;
+            }
+        }
+        EXPECT_GT(drawn, 50) << describe(colour);
+    }
+}
+
+}  // namespace
+}  // namespace stage::gltest
