@@ -88,6 +88,9 @@ void load_document(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub, con
             layer->addChild(circle, 0);
             circle->import_ptree(std::move(record), canvas);
             circle->born(hub, canvas);
+            // Not read again: its memory goes back now, for the next circles to use, instead of all at once
+            // with the document after the last one.
+            record.clear();
         }
     } catch (const boost::bad_lexical_cast& e) {
         stage::log("%d, %s", kBadColourLine, e.what());
