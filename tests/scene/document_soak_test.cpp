@@ -50,8 +50,13 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// Resident memory of this process, in bytes.
+// Resident memory of this process, in bytes, once the allocator has handed back what it keeps free for reuse
+// (free blocks inside its heaps; which pages those are depends on the order of frees, also the GL driver's
+// threads').
 long resident_bytes() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    malloc_trim(0);
+#endif
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;
@@ -128,7 +133,7 @@ TEST(DocumentSoak, ResidentMemoryStaysFlatWhileDocumentsReplaceEachOther) {
     const char* requested = std::getenv("FAMILY_SOAK_DOCUMENTS");
     if (!requested)
         GTEST_SKIP() << "long: set FAMILY_SOAK_DOCUMENTS (e.g. 1000) to run it";
-    const int documents = std::max(200, std::atoi(requested));
+    const int documents = std::max(200, std::atoi(requested) / 100 * 100);
     const int warm_up = 100;
 
     g_global.subject_scene_json_changed.get_subscriber().on_next({"", ""});
@@ -172,15 +177,17 @@ TEST(DocumentSoak, ResidentMemoryStaysFlatWhileDocumentsReplaceEachOther) {
             printed.str("");
         }
         host.clear();
-        const long now = kSanitized ? static_cast<long>(allocated_bytes()) : resident_bytes();
+        // Sampled at the same point of the cycle each time (after a sample document and its text changes),
+        // so that what one document holds while it is shown does not pass for growth.
         if ((n + 1) % 100 == 0) {
             samples.push_back(resident_bytes());
             in_use.push_back(static_cast<long>(allocated_bytes()));
+            const long now = kSanitized ? in_use.back() : samples.back();
+            if (n + 1 == warm_up)
+                at_warm_up = now;
+            if (n + 1 > warm_up)
+                highest = std::max(highest, now);
         }
-        if (n + 1 == warm_up)
-            at_warm_up = now;
-        if (n + 1 > warm_up)
-            highest = std::max(highest, now);
     }
     const long last = kSanitized ? static_cast<long>(allocated_bytes()) : resident_bytes();
     stage::setLogSink(std::move(previous));
