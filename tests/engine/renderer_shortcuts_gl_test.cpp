@@ -104,8 +104,9 @@ class RendererShortcutsTest : public ::testing::Test {
         return readFrame(renderer());
     }
 
-    // Both ways give the same pixels, to the bit; returns the short way's counters.
-    RenderStats expectSamePixels(const std::function<void(const Painter&)>& draw, Rect visible = kFrameRect) {
+    // Both ways give the same pixels, to the bit (or within `tolerance`); returns the short way's counters.
+    RenderStats expectSamePixels(const std::function<void(const Painter&)>& draw, Rect visible = kFrameRect,
+                                 int tolerance = 0) {
         const Frame slow = frame(draw, true, visible);
         const Frame fast = frame(draw, false, visible);
         const RenderStats stats = renderer().stats();
@@ -114,7 +115,7 @@ class RendererShortcutsTest : public ::testing::Test {
         int differing = 0;
         for (size_t i = 0; i < fast.rgba.size() && i < slow.rgba.size(); i += 4) {
             for (size_t c = 0; c < 4; ++c) {
-                if (fast.rgba[i + c] != slow.rgba[i + c]) {
+                if (std::abs(fast.rgba[i + c] - slow.rgba[i + c]) > tolerance) {
                     if (++differing <= 3) {
                         const size_t pixel = i / 4;
                         ADD_FAILURE() << "pixel (" << pixel % kW << ", " << pixel / kW << ") differs";
@@ -162,7 +163,12 @@ TEST_F(RendererShortcutsTest, AnOpaqueColourOverTheWholeFrameIsAClear) {
          },
          1},
         {"one pixel short: drawn", [&](auto, const Painter& p) { p.quad(shortByOne, kRed); }, 1},
-        {"translucent: drawn", [&](auto, const Painter& p) { p.quad(kFrameRect, translucent); }, 1},
+        {"translucent, over earlier drawing: drawn",
+         [&](auto, const Painter& p) {
+             p.quad(Rect(10, 10, 30, 30), kGreen);
+             p.quad(kFrameRect, translucent);
+         },
+         1},
         {"textured: drawn", [](auto opaque, const Painter& p) { p.quad(kFrameRect, kWhite, opaque.get()); },
          1},
         {"inside a clip: drawn clipped",
@@ -192,6 +198,26 @@ TEST_F(RendererShortcutsTest, AnOpaqueColourOverTheWholeFrameIsAClear) {
         SCOPED_TRACE(c.name);
         const RenderStats stats = expectSamePixels([&](const Painter& p) { c.draw(opaque, p); });
         EXPECT_EQ(stats.drawCalls, c.drawCalls);
+    }
+    // A translucent cover over the bare clear colour is blended with it at its corners: one colour is a
+    // clear, a gradient an opaque pass instead of the colour clear, within a rounding step of blending.
+    {
+        SCOPED_TRACE("translucent, over the clear colour alone");
+        EXPECT_EQ(expectSamePixels([&](const Painter& p) { p.quad(kFrameRect, translucent); }).drawCalls, 0);
+    }
+    {
+        SCOPED_TRACE("a translucent gradient over the clear colour alone, under more");
+        const Color4B from{200, 0, 14, 230};
+        const Color4B to{19, 18, 19, 20};
+        const RenderStats stats = expectSamePixels(
+            [&](const Painter& p) {
+                std::vector<Vertex> v;
+                addQuad(v, kFrameRect, from, to, to, from);
+                p.triangles(v);
+                p.quad(Rect(30, 20, 40, 30), translucent);
+            },
+            kFrameRect, 1);
+        EXPECT_EQ(stats.drawCalls, 1);
     }
     // The visible rectangle need not be the frame: a quad over the visible rectangle covers the frame.
     SCOPED_TRACE("a visible rectangle other than the frame");

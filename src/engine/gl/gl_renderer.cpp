@@ -309,13 +309,9 @@ void GLRenderer::resolveClear() {
 }
 
 bool GLRenderer::coversFrame(const Vertex* v, size_t count) const {
-    // Two triangles, one opaque colour.
-    if (count != 6 || !clips_.empty() || v[0].a != 255)
+    // Two triangles, outside clips.
+    if (count != 6 || !clips_.empty())
         return false;
-    for (size_t i = 1; i < count; ++i) {
-        if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != 255)
-            return false;
-    }
     // Every corner is a corner of the bounding rectangle...
     float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
     for (size_t i = 1; i < count; ++i) {
@@ -363,6 +359,49 @@ bool GLRenderer::coversFrame(const Vertex* v, size_t count) const {
     const float top = (maxY * projection_[1] + projection_[3] + 1.f) * 0.5f * h;
     return std::min(left, right) < 0.5f && std::max(left, right) > w - 0.5f && std::min(bottom, top) < 0.5f &&
            std::max(bottom, top) > h - 0.5f;
+}
+
+bool GLRenderer::coverFrame(const Vertex* v) {
+    const bool oneColour = std::all_of(v, v + 6, [&](const Vertex& c) {
+        return c.r == v[0].r && c.g == v[0].g && c.b == v[0].b && c.a == v[0].a;
+    });
+    if (oneColour && v[0].a == 255) {
+        // Every pixel becomes this colour, whatever was there: what waits to be drawn is covered, and a clear
+        // does the rest.
+        batch_.clear();
+        batchTranslucent_ = false;
+        pendingClear_ |= GL_COLOR_BUFFER_BIT;
+        for (int i = 0; i < 3; ++i) pendingColor_[i] = static_cast<float>((&v[0].r)[i]) / 255.f;
+        pendingColor_[3] = 1.f;
+        return true;
+    }
+    // A translucent cover over a frame that is still only its opaque clear colour: blended with that colour
+    // corner by corner (blending is linear, so across the triangles too), it becomes an opaque pass that
+    // replaces the colour clear, or the clear itself when it is one colour. Within a rounding step of
+    // blending each pixel.
+    if (!(pendingClear_ & GL_COLOR_BUFFER_BIT) || !batch_.empty() || pendingColor_[3] != 1.f)
+        return false;
+    Vertex blended[6];
+    for (int i = 0; i < 6; ++i) {
+        blended[i] = v[i];
+        const int keep = 255 - v[i].a;
+        for (int c = 0; c < 3; ++c) {
+            const auto ground = static_cast<int>(std::lround(pendingColor_[c] * 255.f));
+            const int under = (ground * keep + 127) / 255;
+            (&blended[i].r)[c] = static_cast<uint8_t>(std::min(255, (&v[i].r)[c] + under));
+        }
+        blended[i].a = 255;
+    }
+    if (oneColour)
+        return coverFrame(blended);
+    pendingClear_ &= ~static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT);
+    batchTexture_ = nullptr;
+    batchName_ = 0;
+    batchStraight_ = false;
+    batchTextureOpaque_ = true;
+    batchTranslucent_ = false;
+    batch_.insert(batch_.end(), blended, blended + 6);
+    return true;
 }
 
 void GLRenderer::growClipBounds(const Vertex* v, size_t count) {
@@ -413,18 +452,8 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
     }
     if (suppressed_)
         return;
-    if (texture == nullptr && coversFrame(vertices, count)) {
-        // Every pixel becomes this colour (opaque, drawn over whatever is there): what waits to be drawn is
-        // covered, and a clear does the rest.
-        batch_.clear();
-        batchTranslucent_ = false;
-        pendingClear_ |= GL_COLOR_BUFFER_BIT;
-        pendingColor_[0] = static_cast<float>(vertices[0].r) / 255.f;
-        pendingColor_[1] = static_cast<float>(vertices[0].g) / 255.f;
-        pendingColor_[2] = static_cast<float>(vertices[0].b) / 255.f;
-        pendingColor_[3] = 1.f;
+    if (texture == nullptr && coversFrame(vertices, count) && coverFrame(vertices))
         return;
-    }
     if (clipWriting_)
         growClipBounds(vertices, count);
     if (texture != batchTexture_) {

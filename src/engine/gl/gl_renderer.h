@@ -5,13 +5,14 @@
 //
 // Work the pixels do not show is left out: solid triangles use a program without a texture fetch (colours
 // blended across a triangle, such as a gradient's, may round one step apart from the textured program's);
-// the rest leaves every pixel as it was. Batches of opaque triangles only (full alpha, over an opaque texture
-// or none) are drawn without blending, which would only have copied them; convex fans of one colour (discs)
-// are cut into fatter triangles, which cover the same pixels for less rasterising; an opaque solid rectangle
-// that covers the whole frame outside any clip (a colour layer under or over everything) is a clear of the
-// colour buffer instead of a pass, and what was waiting to be drawn under it is dropped; the frame's own
-// clear waits for the first drawing so that such a cover merges with it; closing a clip level clears its
-// stencil bit only over the pixels its shape was drawn on.
+// batches of opaque triangles only (full alpha, over an opaque texture or none) are drawn without blending,
+// which would only have copied them; convex fans of one colour (discs) are cut into fatter triangles, which
+// cover the same pixels for less rasterising; an opaque solid rectangle that covers the whole frame outside
+// any clip (a colour layer under or over everything) is a clear of the colour buffer instead of a pass, and
+// what was waiting to be drawn under it is dropped; a translucent one over a frame that is still only its
+// clear colour is blended with that colour at its corners and drawn opaque instead of the clear (within a
+// rounding step); the frame's own clear waits for the first drawing so that such covers merge with it;
+// closing a clip level clears its stencil bit only over the pixels its shape was drawn on.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -87,8 +88,11 @@ class GLRenderer final : public Renderer {
     void appendTriangles(const Vertex* vertices, size_t count);
     // Carries out the clear that waits for the first drawing (the frame's own, or a cover's).
     void resolveClear();
-    // True when the triangles are one opaque solid rectangle over every pixel of the frame.
+    // True when the triangles are a rectangle over every pixel of the frame, outside clips.
     bool coversFrame(const Vertex* vertices, size_t count) const;
+    // Takes such a rectangle (six corners, solid) as a clear, or as an opaque pass instead of the colour
+    // clear; false when it must be drawn as it is.
+    bool coverFrame(const Vertex* corners);
     // Widens the bounds of the stencil shape being drawn by these corners.
     void growClipBounds(const Vertex* vertices, size_t count);
     void applyClipState();
