@@ -8,21 +8,29 @@
 //                          at half opacity), the circles floating on;
 //   BM_CirclesFrame/N      N circles made like the sample's (discs and button pictures, two pictures each,
 //                          a shadow) spread over the screen, landed and floating;
+//   BM_FloorBackdrop       the white ground (a clear) under one translucent pass over the whole frame:
+//                          the least the backdrop costs;
+//   BM_FloorDiscs/N        N opaque discs at the circles' seats and sizes in one batch: the least the pixels
+//                          of N circles cost, without pictures, shadows or clipping;
 //   BM_IdleUpdate/N        the update step alone of N idle circles (null view), with its heap allocations;
 //   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
 //                          delivers them), the home layer hidden; the time is the update time of those
 //                          frames, per_circle_ms what the change adds to it, per circle.
 // Counters: frame_ms, clear_ms and x_clear (their ratio), medians of the run; update_ms and render_ms (time
-// of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame.
+// of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame. With LP_NUM_THREADS=0
+// llvmpipe rasterises on the calling thread, so the ratios are of the whole work, which a busy machine
+// disturbs less than it does the time of its rasteriser threads.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -302,6 +310,91 @@ void BM_CirclesFrame(benchmark::State& state) {
     measureFrames(state, home);
 }
 BENCHMARK(BM_CirclesFrame)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- Floors: the least the pixels cost, drawn straight through the renderer on the same view ----
+
+// Times frames of `draw` between beginFrame and endFrame (manual time) and, between them, clears.
+void measureRendererFrames(benchmark::State& state, HomeScreen& home,
+                           const std::function<void(stage::Renderer&)>& draw) {
+    stage::Director& director = home.engine->director();
+    stage::Renderer& renderer = *director.getRenderer();
+    const stage::Rect visible(director.getVisibleOrigin().x, director.getVisibleOrigin().y,
+                              director.getVisibleSize().width, director.getVisibleSize().height);
+    std::vector<double> clears;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        clears.push_back(home.clearFrame());
+        const auto start = Clock::now();
+        renderer.beginFrame(visible, stage::Color4F(1.f, 1.f, 1.f, 1.f));
+        draw(renderer);
+        renderer.endFrame();
+        glFinish();
+        const double frame = msSince(start);
+        state.SetIterationTime(frame / 1e3);
+        frames.push_back(frame);
+    }
+    const double clear = median(clears);
+    state.counters["clear_ms"] = clear;
+    state.counters["frame_ms"] = median(frames);
+    state.counters["x_clear"] = clear > 0.0 ? median(frames) / clear : 0.0;
+    state.counters["drawCalls"] = renderer.stats().drawCalls;
+}
+
+// The white ground (the clear) under one translucent pass over the whole frame in the backdrop gradient's
+// colours: what the backdrop cannot do with less.
+void BM_FloorBackdrop(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    const uint8_t a = 76;
+    auto premultiplied = [a](uint8_t r, uint8_t g, uint8_t b) {
+        auto c = [a](uint8_t v) { return static_cast<uint8_t>((v * a + 127) / 255); };
+        return std::array<uint8_t, 4>{c(r), c(g), c(b), a};
+    };
+    const auto from = premultiplied(230, 0, 18);
+    const auto to = premultiplied(252, 233, 239);
+    const stage::Vertex ll{0.f, 0.f, 0.f, 0.f, from[0], from[1], from[2], from[3]};
+    const stage::Vertex lr{750.f, 0.f, 0.f, 0.f, to[0], to[1], to[2], to[3]};
+    const stage::Vertex ul{0.f, 1334.f, 0.f, 0.f, from[0], from[1], from[2], from[3]};
+    const stage::Vertex ur{750.f, 1334.f, 0.f, 0.f, to[0], to[1], to[2], to[3]};
+    const stage::Vertex quad[6] = {ll, lr, ul, ul, lr, ur};
+    measureRendererFrames(state, home, [&](stage::Renderer& r) { r.drawTriangles(quad, 6, nullptr); });
+}
+BENCHMARK(BM_FloorBackdrop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// N circles reduced to one opaque disc each (128 corners, the circles' seats and sizes), in one batch: the
+// pixels of N circles without their pictures, shadows or clipping.
+void BM_FloorDiscs(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    std::vector<stage::Vertex> discs;
+    const ptree tree = documentTree(static_cast<int>(state.range(0)), false);
+    for (const auto& [key, record] : tree.get_child("circles")) {
+        const float x = record.get<float>("position.seat.x");
+        const float y = 1334.f - record.get<float>("position.seat.y");
+        const float radius = record.get<float>("size.width") / 2.f;
+        const auto shade = static_cast<uint8_t>(discs.size() % 200);
+        for (int i = 0; i < 128; ++i) {
+            const float a0 = 6.2831853f * static_cast<float>(i) / 128.f;
+            const float a1 = 6.2831853f * static_cast<float>((i + 1) % 128) / 128.f;
+            discs.push_back({x, y, 0.f, 0.f, shade, 120, 200, 255});
+            discs.push_back(
+                {x + radius * std::cos(a0), y + radius * std::sin(a0), 0.f, 0.f, shade, 120, 200, 255});
+            discs.push_back(
+                {x + radius * std::cos(a1), y + radius * std::sin(a1), 0.f, 0.f, shade, 120, 200, 255});
+        }
+    }
+    measureRendererFrames(state, home, [&](stage::Renderer& r) {
+        for (size_t i = 0; i < discs.size(); i += 128 * 3)
+            r.drawTriangles(discs.data() + i, 128 * 3, nullptr);
+    });
+}
+BENCHMARK(BM_FloorDiscs)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A stand-in for the home scene on the null view: a white layer whose update pumps the scene hub once per
 // frame, as the home scene's does. A document of more than a few thousand circles is past the reader's
