@@ -157,15 +157,17 @@ TEST_F(DocumentLoading, AReloadReplacesCirclesAndBackdropAndRestartsTheTurn) {
     launch();
     send(document({circle("a", 100, 100)}));
     app->engine.advance(10);
-    auto* old_gradient = dynamic_cast<stage::GradientLayer*>(app->layer()->getChildren()[0]);
-    ASSERT_NE(old_gradient, nullptr);
+    // Held, so that the new gradient cannot be allocated where the old one was.
+    stage::RefPtr<stage::GradientLayer> old_gradient =
+        dynamic_cast<stage::GradientLayer*>(app->layer()->getChildren()[0]);
+    ASSERT_NE(old_gradient.get(), nullptr);
     EXPECT_LT(old_gradient->getVector().y, -0.5f) << "turned a sixth of a turn from (-1, 0) in 10 s";
 
     send(document({circle("b", 200, 200), circle("c", 300, 300)}));
     EXPECT_EQ(ids(), (std::vector<std::string>{"b", "c"}));
     auto* gradient = dynamic_cast<stage::GradientLayer*>(app->layer()->getChildren()[0]);
     ASSERT_NE(gradient, nullptr);
-    EXPECT_NE(gradient, old_gradient);
+    EXPECT_NE(gradient, old_gradient.get());
     EXPECT_NEAR(gradient->getVector().x, -1.f, 1e-3f);
     EXPECT_NEAR(gradient->getVector().y, 0.f, 2e-2f);
 }
