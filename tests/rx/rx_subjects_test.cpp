@@ -68,6 +68,42 @@ TEST(Subjects, ValueGoesToTheSubscribersRegisteredWhenItWasPushed) {
     EXPECT_EQ(late, (std::vector<int>{2}));
 }
 
+// Subscribers are kept in lists that share their storage as they grow; whatever the number and the comings
+// and goings, each value reaches every subscriber registered when it was pushed, once, in the order they
+// subscribed, and no other: also when subscribers come during a delivery, at every size the storage grows.
+TEST(Subjects, ManySubscribersComeAndGoAndEachValueReachesExactlyThoseRegisteredAtItsPush) {
+    rxcpp::subjects::subject<int> s;
+    std::vector<std::pair<int, int>> seen;  // (subscriber, value)
+    std::vector<rxcpp::composite_subscription> lifetimes;
+    auto join = [&](int who) {
+        lifetimes.push_back(s.get_observable().subscribe([&seen, who](int v) { seen.emplace_back(who, v); },
+                                                         [](std::exception_ptr) {}));
+    };
+    for (int who = 0; who < 40; ++who) join(who);
+    for (int who = 0; who < 40; who += 3) lifetimes[static_cast<size_t>(who)].unsubscribe();
+    join(40);
+    int next = 41;
+    // During the delivery of 1, each subscriber brings a new one, which must wait for the next value.
+    auto bringer = s.get_observable().subscribe(
+        [&](int v) {
+            if (v == 1)
+                for (int k = 0; k < 9; ++k) join(next++);
+        },
+        [](std::exception_ptr) {});
+    s.get_subscriber().on_next(1);
+    s.get_subscriber().on_next(2);
+
+    std::vector<std::pair<int, int>> expected;
+    for (int value : {1, 2}) {
+        for (int who = 0; who <= 40; ++who)
+            if (who % 3 != 0 || who == 40)
+                expected.emplace_back(who, value);
+        if (value == 2)
+            for (int who = 41; who < 50; ++who) expected.emplace_back(who, value);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(Subjects, SubscriberEndedDuringADeliveryGetsNoMoreOfIt) {
     rxcpp::subjects::behavior<int> s(0);
     std::vector<int> second;

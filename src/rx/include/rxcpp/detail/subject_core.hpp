@@ -1,10 +1,12 @@
-// Internal: the shared state of a subject or behavior. The subscriber list is copied on change, so a value is
-// delivered, outside the lock and on the caller's thread, to the subscribers registered at that moment.
+// Internal: the shared state of a subject or behavior. A value is delivered, outside the lock and on the
+// caller's thread, to the subscribers registered at that moment (a list that later changes leave alone).
 // A behavior's replay comes first for a new subscriber: values that other threads push while it is being
 // replayed are held back and delivered right after it, on the subscribing thread, in the order pushed.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -34,7 +36,7 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     }
 
     void on_next(const T& value) override {
-        std::shared_ptr<const list> receivers;
+        list receivers;
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (ended_)
@@ -43,7 +45,7 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
                 current_ = value;
             receivers = subscribers_;
         }
-        deliver(*receivers, [&](entry& e) { e.next(value); });
+        deliver(receivers, [&](entry& e) { e.next(value); });
     }
 
     void on_error(std::exception_ptr error) override { end(std::move(error)); }
@@ -60,9 +62,7 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
                 error = error_;
             } else {
                 added = std::make_shared<entry>(next_id_++, s, !current_);
-                auto grown = std::make_shared<list>(*subscribers_);
-                grown->push_back(added);
-                subscribers_ = std::move(grown);
+                subscribers_.append(added);
                 replay = current_;
             }
         }
@@ -149,15 +149,58 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
         std::deque<notification> held_;
     };
 
-    using list = std::vector<std::shared_ptr<entry>>;
+    // The subscribers registered at one moment: the first `size` slots of a store that successive lists
+    // share. A list is copied (under the lock) to deliver outside it and never changes. Adding to the newest
+    // list fills the next slot of its store in place while there is room, which no list reads (each reads
+    // only up to its own size), and moves to a store of twice the room when it is full: adding is constant
+    // time on average instead of a copy of every subscriber, which made N subscriptions cost N² copies.
+    // Removing builds a new store.
+    class list {
+      public:
+        std::size_t size() const { return size_; }
+        const std::shared_ptr<entry>& operator[](std::size_t i) const { return store_->slots[i]; }
+
+        // Under the subject's lock, on its newest list only.
+        void append(std::shared_ptr<entry> added) {
+            if (!store_ || store_->used != size_ || size_ == store_->slots.size()) {
+                auto grown = std::make_shared<store>(std::max<std::size_t>(4, 2 * size_));
+                for (std::size_t i = 0; i < size_; ++i) grown->slots[i] = store_->slots[i];
+                grown->used = size_;
+                store_ = std::move(grown);
+            }
+            store_->slots[size_] = std::move(added);
+            store_->used = ++size_;
+        }
+        // Under the subject's lock: a new list of the same subscribers but the one with this id.
+        list without(std::uint64_t id) const {
+            list shrunk;
+            if (size_ == 0)
+                return shrunk;
+            shrunk.store_ = std::make_shared<store>(size_);
+            for (std::size_t i = 0; i < size_; ++i)
+                if (store_->slots[i]->id != id)
+                    shrunk.store_->slots[shrunk.size_++] = store_->slots[i];
+            shrunk.store_->used = shrunk.size_;
+            return shrunk;
+        }
+
+      private:
+        struct store {
+            explicit store(std::size_t room) : slots(room) {}
+            std::vector<std::shared_ptr<entry>> slots;  // never resized: lists read it outside the lock
+            std::size_t used = 0;                       // slots filled, by the newest list
+        };
+        std::shared_ptr<store> store_;
+        std::size_t size_ = 0;
+    };
 
     // Every subscriber is served even if one throws; the first exception goes on to the caller afterwards.
     template <class F>
     static void deliver(const list& receivers, F&& each) {
         std::exception_ptr first;
-        for (const auto& e : receivers) {
+        for (std::size_t i = 0; i < receivers.size(); ++i) {
             try {
-                each(*e);
+                each(*receivers[i]);
             } catch (...) {
                 if (!first)
                     first = std::current_exception();
@@ -168,34 +211,28 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     }
 
     void end(std::exception_ptr error) {
-        std::shared_ptr<const list> receivers;
+        list receivers;
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (ended_)
                 return;
             ended_ = true;
             error_ = error;
-            receivers = std::exchange(subscribers_, std::make_shared<const list>());
+            receivers = std::exchange(subscribers_, list());
         }
         if (error)
-            deliver(*receivers, [&](entry& e) { e.error(error); });
+            deliver(receivers, [&](entry& e) { e.error(error); });
     }
 
     void remove(std::uint64_t id) {
-        std::shared_ptr<const list>
-            old;  // released after the lock: it may hold the last reference to a chain
+        list old;  // released after the lock: it may hold the last reference to a chain
         std::lock_guard<std::mutex> guard(lock_);
-        auto shrunk = std::make_shared<list>();
-        shrunk->reserve(subscribers_->size());
-        for (const auto& e : *subscribers_)
-            if (e->id != id)
-                shrunk->push_back(e);
-        old = std::exchange(subscribers_, std::move(shrunk));
+        old = std::exchange(subscribers_, subscribers_.without(id));
     }
 
     mutable std::mutex lock_;
     std::optional<T> current_;
-    std::shared_ptr<const list> subscribers_ = std::make_shared<const list>();
+    list subscribers_;
     std::uint64_t next_id_ = 1;
     bool ended_ = false;
     std::exception_ptr error_;
