@@ -288,6 +288,34 @@ TEST_F(RendererShortcutsTest, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
     EXPECT_TRUE(near(f.design(5.f, 69.f), Color4B{0, 155, 0, 255}, 1)) << describe(f.design(5.f, 69.f));
 }
 
+TEST_F(RendererShortcutsTest, StencilShapesAboveTheAlphaThresholdClipAsWithTheAlphaTest) {
+    // Threshold one half: a shape of alpha 200 lets its content through, one of alpha 100 does not, and one
+    // whose alpha runs from 60 to 220 across it lets it through on its upper part only. The first is drawn
+    // without the alpha test (no fragment of it could fail), the long way with it.
+    const Color4B above{200, 200, 200, 200};
+    const Color4B below{100, 100, 100, 100};
+    auto clipped = [](const Painter& p, const std::vector<Vertex>& shape, Color4B fill) {
+        p.renderer.pushClip(0.5f, false);
+        p.triangles(shape);
+        p.renderer.beginClipContent();
+        p.quad(kFrameRect, fill);
+        p.renderer.popClip();
+    };
+    auto draw = [&](const Painter& p) {
+        clipped(p, fan({25.f, 45.f}, 20.f, 20.f, 32, above), kRed);
+        clipped(p, fan({60.f, 45.f}, 15.f, 15.f, 32, below), kGreen);
+        std::vector<Vertex> ramp;
+        addQuad(ramp, Rect(85, 10, 30, 70), Color4B{60, 60, 60, 60}, Color4B{60, 60, 60, 60},
+                Color4B{220, 220, 220, 220}, Color4B{220, 220, 220, 220});
+        clipped(p, ramp, kBlue);
+    };
+    expectSamePixels(draw);
+    const Color4B ground{51, 102, 153, 255};
+    expectSamples(
+        frame(draw, false),
+        {{{25.f, 45.f}, kRed}, {{60.f, 45.f}, ground}, {{100.f, 75.f}, kBlue}, {{100.f, 15.f}, ground}});
+}
+
 TEST_F(RendererShortcutsTest, AClosedClipLeavesNoStencilBehind) {
     // Each level draws its shape, fills the frame inside it and closes. Shapes are off pixel centres, partly
     // outside the frame, nested, and one has a corner that is not a number (its level is cleared over the

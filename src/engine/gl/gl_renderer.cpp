@@ -246,6 +246,7 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     batchStraight_ = false;
     batchTextureOpaque_ = true;
     batchTranslucent_ = false;
+    batchDiscards_ = false;
     bindFrameState();
 
     // World (design points, y up) to clip space, so that `visible` covers the frame exactly.
@@ -485,6 +486,14 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
         batchTranslucent_ = !batchTextureOpaque_;
         for (size_t i = 0; i < count && !batchTranslucent_; ++i) batchTranslucent_ = vertices[i].a != 255;
     }
+    // A stencil shape whose alpha is above the threshold everywhere (full-alpha texture or none, every vertex
+    // alpha above it) would never discard a fragment: it is drawn without the alpha test, which costs a
+    // software rasteriser its early stencil work. The margin keeps clear of rounding at the threshold.
+    if (clipWriting_ && !batchDiscards_) {
+        batchDiscards_ = !batchTextureOpaque_;
+        for (size_t i = 0; i < count && !batchDiscards_; ++i)
+            batchDiscards_ = !(static_cast<float>(vertices[i].a) / 255.f > clipThreshold_ + 1e-5f);
+    }
     appendTriangles(vertices, count);
 }
 
@@ -511,8 +520,9 @@ void GLRenderer::flush() {
     makeCurrent();
     resolveClear();
     const bool textured = batchName_ != 0;
-    GLProgram& program = textured ? (clipWriting_ ? clipProgram_ : drawProgram_)
-                                  : (clipWriting_ ? solidClipProgram_ : solidProgram_);
+    const bool alphaTest = clipWriting_ && batchDiscards_;
+    GLProgram& program = textured ? (alphaTest ? clipProgram_ : drawProgram_)
+                                  : (alphaTest ? solidClipProgram_ : solidProgram_);
     glUseProgram(program.id);
     const bool blend = batchTranslucent_ || clipWriting_;
     if (blend != blending_) {
@@ -530,7 +540,7 @@ void GLRenderer::flush() {
         }
         glBindTexture(GL_TEXTURE_2D, batchName_);
     }
-    if (clipWriting_ && program.lastThreshold != clipThreshold_) {
+    if (alphaTest && program.lastThreshold != clipThreshold_) {
         glUniform1f(program.alphaThreshold, clipThreshold_);
         program.lastThreshold = clipThreshold_;
     }
@@ -542,6 +552,7 @@ void GLRenderer::flush() {
     current_.triangles += static_cast<int>(batch_.size() / 3);
     batch_.clear();
     batchTranslucent_ = false;
+    batchDiscards_ = false;
 }
 
 // Sets colour mask, stencil test and program from the open clip levels. While some level draws its stencil

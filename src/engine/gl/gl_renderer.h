@@ -11,7 +11,8 @@
 // any clip (a colour layer under or over everything) is a clear of the colour buffer instead of a pass, and
 // what was waiting to be drawn under it is dropped; a translucent one over a frame that is still only its
 // clear colour is blended with that colour at its corners and drawn opaque instead of the clear (within a
-// rounding step); the frame's own clear waits for the first drawing so that such covers merge with it;
+// rounding step); stencil shapes that no fragment of could fail the alpha threshold are drawn without the
+// alpha test; the frame's own clear waits for the first drawing so that such covers merge with it;
 // closing a clip level clears its stencil bit only over the pixels its shape was drawn on.
 #pragma once
 
@@ -134,6 +135,7 @@ class GLRenderer final : public Renderer {
     bool batchStraight_ = false;
     bool batchTextureOpaque_ = true;  // no texture, or an opaque one
     bool batchTranslucent_ = false;   // some of the batch is translucent: it needs blending
+    bool batchDiscards_ = false;      // a stencil shape some of whose fragments may fail the alpha test
     bool blending_ = true;            // GL_BLEND is on
 
     std::vector<ClipLevel> clips_;
