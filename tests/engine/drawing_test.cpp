@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -257,6 +258,45 @@ TEST_F(DrawingTest, SolidCirclesAreTheSameFanToTheBitWhateverWasDrawnBefore) {
             }
         }
     }
+}
+
+// Nodes that draw the very same solid circle and nothing else share its vertices; a node that draws more, or
+// is cleared, goes its own way and leaves the others' vertices as they were.
+TEST_F(DrawingTest, NodesOfTheSameSolidCircleShareItsVerticesUntilOneDrawsMore) {
+    const Color4F red(1.f, 0.f, 0.f, 1.f);
+    RefPtr<DrawNode> a(DrawNode::create());
+    RefPtr<DrawNode> b(DrawNode::create());
+    RefPtr<DrawNode> other(DrawNode::create());
+    a->drawSolidCircle({0.f, 0.f}, 95.f, 360.f, 128, 1.f, 1.f, red);
+    b->drawSolidCircle({0.f, 0.f}, 95.f, 360.f, 128, 1.f, 1.f, red);
+    other->drawSolidCircle({0.f, 0.f}, 95.f, 360.f, 128, 1.f, 1.f, Color4F(1.f, 0.f, 0.f, 0.5f));
+    EXPECT_EQ(&a->getTriangles(), &b->getTriangles());
+    EXPECT_NE(&a->getTriangles(), &other->getTriangles()) << "another colour";
+    const std::vector<Vertex> disc = a->getTriangles();
+
+    b->drawSolidRect({0.f, 0.f}, {10.f, 10.f}, red);
+    EXPECT_NE(&a->getTriangles(), &b->getTriangles());
+    EXPECT_EQ(b->getTriangles().size(), disc.size() + 6u);
+    ASSERT_EQ(a->getTriangles().size(), disc.size());
+    EXPECT_EQ(std::memcmp(a->getTriangles().data(), disc.data(), disc.size() * sizeof(Vertex)), 0);
+
+    // A second circle drawn into a node that shares its first one.
+    RefPtr<DrawNode> c(DrawNode::create());
+    c->drawSolidCircle({0.f, 0.f}, 95.f, 360.f, 128, 1.f, 1.f, red);
+    c->drawSolidCircle({5.f, 0.f}, 10.f, 360.f, 18, 1.f, 1.f, red);
+    EXPECT_EQ(c->getTriangles().size(), disc.size() + 18u * 3u);
+    EXPECT_EQ(a->getTriangles().size(), disc.size());
+    c->clear();
+    EXPECT_TRUE(c->getTriangles().empty());
+    EXPECT_EQ(a->getPrimitives().size(), 1u);
+
+    // Once every node of a circle is gone, the next one draws it anew, the same.
+    a = nullptr;
+    AutoreleasePool::current().drain();
+    RefPtr<DrawNode> d(DrawNode::create());
+    d->drawSolidCircle({0.f, 0.f}, 95.f, 360.f, 128, 1.f, 1.f, red);
+    ASSERT_EQ(d->getTriangles().size(), disc.size());
+    EXPECT_EQ(std::memcmp(d->getTriangles().data(), disc.data(), disc.size() * sizeof(Vertex)), 0);
 }
 
 TEST_F(DrawingTest, OutlinesAreBandsOfTheLineWidthAroundTheEdge) {

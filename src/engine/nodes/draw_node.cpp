@@ -1,7 +1,13 @@
 #include "stage/draw_node.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +63,79 @@ const std::vector<Vec2>& cornerDirections(float angle, unsigned int segments) {
     return replaced.directions;
 }
 
+// The vertices of one solid circle (its fan, colour premultiplied), by everything they depend on, bit for
+// bit.
+struct SolidCircleKey {
+    std::array<uint32_t, 7> bits;  // centre x, y, radius, angle, scale x, y, segments
+    uint32_t colour;               // the premultiplied vertex colour, r g b a
+
+    bool operator==(const SolidCircleKey& o) const { return bits == o.bits && colour == o.colour; }
+};
+
+struct SolidCircleKeyHash {
+    size_t operator()(const SolidCircleKey& k) const {
+        size_t h = k.colour;
+        for (uint32_t b : k.bits) h = h * 1000003u ^ b;
+        return h;
+    }
+};
+
+uint32_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// The fan of a solid circle with the given vertex colour, written into out[0, segments * 3).
+void writeFan(Vertex* out, const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
+              float scaleY, const Vertex& coloured) {
+    const std::vector<Vec2>& directions = cornerDirections(angle, segments);
+    auto corner = [&](unsigned int i) {
+        return Vec2(center.x + radius * directions[i].x * scaleX,
+                    center.y + radius * directions[i].y * scaleY);
+    };
+    std::fill(out, out + static_cast<size_t>(segments) * 3, coloured);
+    // Each corner is computed once and shared by its two triangles; the last triangle closes on corner 0
+    // itself (angle + 2π would round to a slightly different point and leave a pixel-wide seam).
+    const Vec2 first = corner(0);
+    Vec2 previous = first;
+    for (unsigned int i = 1; i <= segments; ++i, out += 3) {
+        const Vec2 next = i == segments ? first : corner(i);
+        out[1].x = previous.x;
+        out[1].y = previous.y;
+        out[2].x = next.x;
+        out[2].y = next.y;
+        previous = next;
+    }
+}
+
+// Solid circles drawn alone into a node, shared by the nodes of this thread that draw the same one; an entry
+// goes when its last node does (swept as the table grows).
+std::shared_ptr<std::vector<Vertex>> sharedSolidCircle(const Vec2& center, float radius, float angle,
+                                                       unsigned int segments, float scaleX, float scaleY,
+                                                       const Vertex& coloured) {
+    thread_local std::unordered_map<SolidCircleKey, std::weak_ptr<std::vector<Vertex>>, SolidCircleKeyHash>
+        circles;
+    thread_local size_t sweepAt = 64;
+    const SolidCircleKey key{{bitsOf(center.x), bitsOf(center.y), bitsOf(radius), bitsOf(angle),
+                              bitsOf(scaleX), bitsOf(scaleY), segments},
+                             static_cast<uint32_t>(coloured.r) | static_cast<uint32_t>(coloured.g) << 8 |
+                                 static_cast<uint32_t>(coloured.b) << 16 |
+                                 static_cast<uint32_t>(coloured.a) << 24};
+    std::weak_ptr<std::vector<Vertex>>& entry = circles[key];
+    if (auto alive = entry.lock())
+        return alive;
+    auto made = std::make_shared<std::vector<Vertex>>(static_cast<size_t>(segments) * 3);
+    writeFan(made->data(), center, radius, angle, segments, scaleX, scaleY, coloured);
+    entry = made;
+    if (circles.size() >= sweepAt) {
+        for (auto it = circles.begin(); it != circles.end();)
+            it = it->second.expired() ? circles.erase(it) : std::next(it);
+        sweepAt = std::max<size_t>(64, circles.size() * 2);
+    }
+    return made;
+}
+
 }  // namespace
 
 DrawNode* DrawNode::create() {
@@ -73,16 +152,30 @@ void DrawNode::setLineWidth(float width) {
     lineWidth_ = width;
 }
 
+const std::vector<Vertex>& DrawNode::getTriangles() const {
+    static const std::vector<Vertex> none;
+    return triangles_ ? *triangles_ : none;
+}
+
+std::vector<Vertex>& DrawNode::ownTriangles() {
+    if (!triangles_)
+        triangles_ = std::make_shared<std::vector<Vertex>>();
+    else if (triangles_.use_count() > 1)
+        triangles_ = std::make_shared<std::vector<Vertex>>(*triangles_);
+    return *triangles_;
+}
+
 void DrawNode::addTriangle(Vec2 a, Vec2 b, Vec2 c, const Color4F& color) {
+    std::vector<Vertex>& triangles = *triangles_;  // owned: the public draw calls made sure
     Vertex v = vertexAt(a, 0.f, 0.f);
     premultiply(v, color, 255);
-    triangles_.push_back(v);
+    triangles.push_back(v);
     v.x = b.x;
     v.y = b.y;
-    triangles_.push_back(v);
+    triangles.push_back(v);
     v.x = c.x;
     v.y = c.y;
-    triangles_.push_back(v);
+    triangles.push_back(v);
 }
 
 void DrawNode::addQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, const Color4F& color) {
@@ -113,30 +206,19 @@ void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, un
                                float scaleX, float scaleY, const Color4F& color) {
     if (!usableCircle("drawSolidCircle", center, radius, segments, scaleX, scaleY) || !finiteColor(color))
         return;
+    const bool alone = primitives_.empty() && getTriangles().empty();
     primitives_.push_back({PrimitiveKind::SolidCircle, center, center, radius, segments, color, 0.f});
-    const std::vector<Vec2>& directions = cornerDirections(angle, segments);
-    auto corner = [&](unsigned int i) {
-        return Vec2(center.x + radius * directions[i].x * scaleX,
-                    center.y + radius * directions[i].y * scaleY);
-    };
-    // One vertex colour for the whole fan, written in place.
+    // One vertex colour for the whole fan.
     Vertex v = vertexAt(center, 0.f, 0.f);
     premultiply(v, color, 255);
-    const size_t base = triangles_.size();
-    triangles_.resize(base + static_cast<size_t>(segments) * 3, v);
-    Vertex* out = triangles_.data() + base;
-    // Each corner is computed once and shared by its two triangles; the last triangle closes on corner 0
-    // itself (angle + 2π would round to a slightly different point and leave a pixel-wide seam).
-    const Vec2 first = corner(0);
-    Vec2 previous = first;
-    for (unsigned int i = 1; i <= segments; ++i, out += 3) {
-        const Vec2 next = i == segments ? first : corner(i);
-        out[1].x = previous.x;
-        out[1].y = previous.y;
-        out[2].x = next.x;
-        out[2].y = next.y;
-        previous = next;
+    if (alone) {
+        triangles_ = sharedSolidCircle(center, radius, angle, segments, scaleX, scaleY, v);
+        return;
     }
+    std::vector<Vertex>& triangles = ownTriangles();
+    const size_t base = triangles.size();
+    triangles.resize(base + static_cast<size_t>(segments) * 3);
+    writeFan(triangles.data() + base, center, radius, angle, segments, scaleX, scaleY, v);
 }
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments,
@@ -146,7 +228,8 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
     primitives_.push_back({PrimitiveKind::Circle, center, center, radius, segments, color, lineWidth_});
     if (lineWidth_ == 0.f)
         return;
-    triangles_.reserve(triangles_.size() + segments * 6 + (drawLineToCenter ? 6 : 0));
+    std::vector<Vertex>& triangles = ownTriangles();
+    triangles.reserve(triangles.size() + segments * 6 + (drawLineToCenter ? 6 : 0));
     float half = lineWidth_ * 0.5f;
     // Each corner of the ellipse moves half a line width in and out along the ellipse's normal there, so the
     // band has the same width all round and its joints close.
@@ -182,6 +265,7 @@ void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const 
         return;
     }
     primitives_.push_back({PrimitiveKind::SolidRect, origin, destination, 0.f, 0, color, 0.f});
+    ownTriangles();
     addQuad(origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y), color);
 }
 
@@ -193,6 +277,7 @@ void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color
     primitives_.push_back({PrimitiveKind::Rect, origin, destination, 0.f, 0, color, lineWidth_});
     if (lineWidth_ == 0.f)
         return;
+    ownTriangles();
     float half = lineWidth_ * 0.5f;
     float x0 = std::min(origin.x, destination.x) - half;
     float x1 = std::max(origin.x, destination.x) + half;
@@ -228,12 +313,13 @@ const char* DrawNode::primitiveKindName(PrimitiveKind kind) {
 }
 
 void DrawNode::draw(Renderer& renderer, const Affine& nodeToWorld) {
-    if (triangles_.empty() || opacity_ == 0)
+    const std::vector<Vertex>& triangles = getTriangles();
+    if (triangles.empty() || opacity_ == 0)
         return;
-    world_.resize(triangles_.size());
+    world_.resize(triangles.size());
     float fade = static_cast<float>(opacity_) / 255.f;
-    for (size_t i = 0; i < triangles_.size(); ++i) {
-        Vertex v = triangles_[i];
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        Vertex v = triangles[i];
         Vec2 p = nodeToWorld.apply({v.x, v.y});
         v.x = p.x;
         v.y = p.y;

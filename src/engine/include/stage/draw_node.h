@@ -1,9 +1,11 @@
 // The draw node: solid and outlined circles and rectangles, kept as triangles in the node's own coordinates
-// (built on the CPU once, when drawn into the node) and submitted every frame without allocating. Outlines
+// (built on the CPU once, when drawn into the node, and shared between nodes that drew the same single solid
+// circle) and submitted every frame without allocating. Outlines
 // are bands of lineWidth points centred on the shape's edge. Colours are straight (unpremultiplied) Color4F;
 // the node's opacity multiplies them. Angles are in radians.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "stage/node.h"
@@ -30,7 +32,7 @@ class DrawNode : public Node {
     float getLineWidth() const { return lineWidth_; }
     // Forgets everything drawn.
     void clear() {
-        triangles_.clear();
+        triangles_.reset();
         primitives_.clear();
     }
     // What was drawn into the node, shape by shape (for tree dumps and tests): a and b are the centre
@@ -47,7 +49,7 @@ class DrawNode : public Node {
     const std::vector<Primitive>& getPrimitives() const { return primitives_; }
     static const char* primitiveKindName(PrimitiveKind kind);
     // Vertices drawn so far (three per triangle), in the node's coordinates.
-    const std::vector<Vertex>& getTriangles() const { return triangles_; }
+    const std::vector<Vertex>& getTriangles() const;
 
     void draw(Renderer& renderer, const Affine& nodeToWorld) override;
 
@@ -55,13 +57,18 @@ class DrawNode : public Node {
     DrawNode() = default;
 
   private:
+    // The node's own vertices, to change: copied first when they are shared, made when there are none.
+    std::vector<Vertex>& ownTriangles();
     void addTriangle(Vec2 a, Vec2 b, Vec2 c, const Color4F& color);
     void addQuad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, const Color4F& color);  // a-b-c-d around the quad
     void addSegment(Vec2 from, Vec2 to, const Color4F& color);
     bool usableCircle(const char* what, const Vec2& center, float radius, unsigned int segments, float scaleX,
                       float scaleY) const;
 
-    std::vector<Vertex> triangles_;  // colours premultiplied, positions local
+    // Colours premultiplied, positions local. A node whose only shape is a solid circle shares the vertices
+    // with every node of this thread that drew the very same circle (a screen of circles draws each size of
+    // disc and stencil many times), and copies them before it draws anything more.
+    std::shared_ptr<std::vector<Vertex>> triangles_;
     std::vector<Primitive> primitives_;
     std::vector<Vertex> world_;  // scratch for draw, reused
     float lineWidth_ = 2.f;
