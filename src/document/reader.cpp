@@ -15,8 +15,9 @@ namespace {
 // Refuses text past the limits before the recursive reader sees it. Brackets and commas inside strings do not
 // count; values are counted as the root plus one per comma and per container opened, an upper bound of the
 // members and elements there are. Invalid text is left for the reader to report: as long as the reader
-// accepts the text, it agrees with this scan on where strings begin and end.
-void check_limits(const std::string& json) {
+// accepts the text, it agrees with this scan on where strings begin and end. Throws at the first limit
+// passed, naming its line.
+void refuse_past_limits(const std::string& json) {
     if (json.size() > max_bytes) {
         throw boost::property_tree::json_parser_error("document larger than " + std::to_string(max_bytes) +
                                                           " bytes (" + std::to_string(json.size()) +
@@ -51,6 +52,59 @@ void check_limits(const std::string& json) {
         } else if ((c == '}' || c == ']') && depth > 0) {
             --depth;
         }
+    }
+}
+
+// The same scan, only answering whether the text stays within the limits: no line counting, one branch per
+// character outside strings and a tight loop inside them. The text that passes here is the text that
+// refuse_past_limits lets through.
+bool within_limits(const std::string& json) {
+    if (json.size() > max_bytes) {
+        return false;
+    }
+    std::size_t values = 1;
+    std::size_t depth = 0;
+    const std::size_t size = json.size();
+    const char* const text = json.data();
+    for (std::size_t i = 0; i < size;) {
+        switch (text[i++]) {
+            case '"':
+                while (i < size) {
+                    const char c = text[i++];
+                    if (c == '\\') {
+                        ++i;  // an escaped character never ends the string
+                    } else if (c == '"') {
+                        break;
+                    }
+                }
+                break;
+            case ',':
+                if (++values > max_values) {
+                    return false;
+                }
+                break;
+            case '{':
+            case '[':
+                if (++values > max_values || ++depth > max_nesting) {
+                    return false;
+                }
+                break;
+            case '}':
+            case ']':
+                if (depth > 0) {
+                    --depth;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+void check_limits(const std::string& json) {
+    if (!within_limits(json)) {
+        refuse_past_limits(json);
     }
 }
 
