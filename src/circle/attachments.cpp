@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,35 +38,44 @@ struct ImageRecord {
     float ih = 0.f;
 };
 
-// The record's keys, or null after a log line naming the first missing key.
-std::unique_ptr<ImageRecord> read_image(const ptree& image, size_t index, const std::string& circle_id) {
-    auto record = std::make_unique<ImageRecord>();
+// The record's keys, or nothing after a log line naming the first missing key.
+std::optional<ImageRecord> read_image(const ptree& image, size_t index, const std::string& circle_id) {
+    std::optional<ImageRecord> record(std::in_place);
     const char* missing = nullptr;
     if (auto file = doc::get_string(image, "file")) {
         record->file = *file;
     } else {
         missing = "file";
     }
-    const std::pair<const char*, float*> floats[] = {
-        {"orgin.x", &record->ox},
-        {"orgin.y", &record->oy},
-        {"size.width", &record->iw},
-        {"size.height", &record->ih},
+    // "orgin" and "size" are walked to once each (the first of each name, as the path lookups take them).
+    const ptree* orgin = doc::find_child(image, "orgin");
+    const ptree* size = doc::find_child(image, "size");
+    struct Key {
+        const ptree* parent;
+        const char* name;
+        const char* path;
+        float* target;
     };
-    for (const auto& [key, target] : floats) {
+    const Key floats[] = {
+        {orgin, "x", "orgin.x", &record->ox},
+        {orgin, "y", "orgin.y", &record->oy},
+        {size, "width", "size.width", &record->iw},
+        {size, "height", "size.height", &record->ih},
+    };
+    for (const Key& key : floats) {
         if (missing) {
             break;
         }
-        if (auto value = doc::get_float(image, key)) {
-            *target = *value;
+        if (auto value = key.parent ? doc::get_float(*key.parent, key.name) : std::nullopt) {
+            *key.target = *value;
         } else {
-            missing = key;
+            missing = key.path;
         }
     }
     if (missing) {
         stage::log("attachments: image %zu of circle \"%s\" has no usable \"%s\"; skipped", index,
                    circle_id.c_str(), missing);
-        return nullptr;
+        return std::nullopt;
     }
     return record;
 }
@@ -83,7 +93,7 @@ void add_images(const ptree& attachments, stage::Node* content, const stage::Siz
         return;
     }
     for (size_t i = 0; i < images.size(); ++i) {
-        const std::unique_ptr<ImageRecord> image = read_image(images[i], i, circle_id);
+        const std::optional<ImageRecord> image = read_image(images[i], i, circle_id);
         if (!image) {
             continue;
         }

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -148,7 +149,14 @@ Circle* Circle::import_record(const boost::property_tree::ptree& record, const s
 
     const stage::Size visible = stage::Director::getInstance()->getVisibleSize();
 
-    if (auto extent = doc::get_float_pair(record, "size.width", "size.height")) {
+    // Each parent is walked to once (the first of its name, as every path lookup takes it); a missing one
+    // reads as an empty node, whose keys are all missing.
+    static const boost::property_tree::ptree none;
+    auto child = [](const boost::property_tree::ptree& node, std::string_view name) -> const auto& {
+        const boost::property_tree::ptree* found = doc::find_child(node, name);
+        return found ? *found : none;
+    };
+    if (auto extent = doc::get_float_pair(child(record, "size"), "width", "height")) {
         size = stage::Size(extent->first, extent->second);
     }
 
@@ -156,8 +164,9 @@ Circle* Circle::import_record(const boost::property_tree::ptree& record, const s
         stencil_enabled = *stencil != 0.f;
     }
 
-    const auto born_at = doc::get_float_pair(record, "position.born.x", "position.born.y");
-    const auto seat_at = doc::get_float_pair(record, "position.seat.x", "position.seat.y");
+    const boost::property_tree::ptree& position = child(record, "position");
+    const auto born_at = doc::get_float_pair(child(position, "born"), "x", "y");
+    const auto seat_at = doc::get_float_pair(child(position, "seat"), "x", "y");
     const doc::Extent canvas_extent{canvas.width, canvas.height};
     const doc::Extent visible_extent{visible.width, visible.height};
     if ((born_at || seat_at) && !doc::is_valid_canvas(canvas_extent)) {
@@ -168,13 +177,14 @@ Circle* Circle::import_record(const boost::property_tree::ptree& record, const s
         map_position(seat_at, canvas_extent, visible_extent, "position.seat", seat_position);
     }
 
-    if (auto text = doc::get_string(record, "config.with.id")) {
+    const boost::property_tree::ptree& with = child(record, "config.with");
+    if (auto text = doc::get_string(with, "id")) {
         id = *text;
     }
-    if (auto text = doc::get_string(record, "config.with.url")) {
+    if (auto text = doc::get_string(with, "url")) {
         url = *text;
     }
-    if (auto idle = doc::get_bool(record, "config.with.idle")) {
+    if (auto idle = doc::get_bool(with, "idle")) {
         idle_enabled = *idle;
     }
 

@@ -199,12 +199,23 @@ std::optional<std::array<std::string, 4>> get_rgba_texts(const ptree& node, std:
 {
     std::array<std::string, 4> texts;
     const char* const components[] = {"r", "g", "b", "a"};
-    std::string path(prefix);
-    path += '.';
+    // The node at prefix is walked to once: prefix + ".r" names its child "r", unless prefix is empty or ends
+    // with '.', whose joined paths walk otherwise.
+    const bool walk_once = !prefix.empty() && prefix.back() != '.';
+    const ptree* colour = walk_once ? find_child(node, prefix) : &node;
+    if (!colour) {
+        return std::nullopt;
+    }
+    std::string path;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        path.resize(prefix.size() + 1);
+        if (!walk_once) {
+            path.assign(prefix);
+            path += '.';
+        } else {
+            path.clear();
+        }
         path += components[i];
-        const ptree* child = find_child(node, path);
+        const ptree* child = find_child(*colour, path);
         if (!child) {
             return std::nullopt;
         }

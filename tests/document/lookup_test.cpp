@@ -216,6 +216,28 @@ TEST(Paths, FindWhatThePropertyTreeFinds)
     }
 }
 
+// The colour texts walk to their prefix once; they are the texts at prefix.r, .g, .b and .a all the same,
+// for any prefix.
+TEST(Paths, ColourTextsAreTheTextsAtTheirFourPaths)
+{
+    const ptree record = doc::parse(R"({"c": {"r": 1, "g": 2, "b": 3, "a": 4}, "c": {"r": 9},
+        "": {"r": 5, "g": 6, "b": 7, "a": 8}, "r": 10, "g": 11, "b": 12, "a": 13,
+        "x": {"": {"r": 1, "g": 1, "b": 1, "a": 1}, "r": 2, "g": 2, "b": 2, "a": 2}, "half": {"r": 1, "g": 2}})");
+    for (const std::string prefix : {"c", "", "x", "x.", "x..", "half", "missing", "c.r"}) {
+        SCOPED_TRACE("\"" + prefix + "\"");
+        std::optional<std::array<std::string, 4>> expected = std::array<std::string, 4>{};
+        const char* const components[] = {"r", "g", "b", "a"};
+        for (size_t i = 0; i < 4 && expected; ++i) {
+            const auto text = record.get_optional<std::string>(prefix + "." + components[i]);
+            if (text)
+                (*expected)[i] = *text;
+            else
+                expected.reset();
+        }
+        EXPECT_EQ(doc::get_rgba_texts(record, prefix), expected);
+    }
+}
+
 struct PairCase {
     const char* record;
     std::optional<std::pair<float, float>> seat;
