@@ -1,8 +1,9 @@
 #include "document/reader.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Boost's JSON reader pulls in the old global bind placeholders; keep them quiet and out of our way.
@@ -174,14 +175,36 @@ class TreeBuilder {
 
     // Appends a child named key to parent and returns it.
     ptree& add_child(ptree& parent, const string& key) {
-        auto found = prototypes_.find(key);
-        if (found == prototypes_.end()) {
-            if (prototypes_.size() >= max_prototypes) {
-                return parent.push_back(ptree::value_type(key, empty_))->second;
-            }
-            found = prototypes_.emplace(key, ptree::value_type(key, empty_)).first;
+        if (const ptree::value_type* prototype = prototype_of(key)) {
+            return parent.push_back(*prototype)->second;
         }
-        return parent.push_back(found->second)->second;
+        return parent.push_back(ptree::value_type(key, empty_))->second;
+    }
+
+    // The pair of key, made on first use, or null once max_prototypes are kept. An open-addressed table of
+    // indices into prototypes_, found by an FNV-1a hash of the key: cheaper than a map for the few short
+    // names a document repeats.
+    const ptree::value_type* prototype_of(const string& key) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : key) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t slot = slots_[i];
+            if (slot == 0) {
+                if (prototypes_.size() >= max_prototypes) {
+                    return nullptr;
+                }
+                prototypes_.push_back(std::make_unique<ptree::value_type>(key, empty_));
+                slots_[i] = static_cast<std::uint32_t>(prototypes_.size());
+                return prototypes_.back().get();
+            }
+            const ptree::value_type& prototype = *prototypes_[slot - 1];
+            if (prototype.first == key) {
+                return &prototype;
+            }
+        }
     }
 
     ptree& new_tree() {
@@ -234,7 +257,9 @@ class TreeBuilder {
     string key_buffer_;
     std::vector<Layer> stack_;
     const ptree empty_;
-    std::unordered_map<string, ptree::value_type> prototypes_;
+    std::vector<std::unique_ptr<ptree::value_type>> prototypes_;
+    // 0: empty, else 1 + an index into prototypes_; twice max_prototypes, so that the table never fills.
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(2 * max_prototypes, 0);
 };
 
 }  // namespace
