@@ -114,19 +114,26 @@ int to_strict_int(const std::string& text)
 const ptree* find_child(const ptree& node, std::string_view path)
 {
     // Boost's own walk (string_path::reduce and walk_path): names split at every '.', a trailing '.' ends the
-    // path, each name found with ptree::find (the first child of that name), without building a path object.
+    // path, each name the first child of that name in document order (what ptree::find gives for a tree read
+    // or built in order), without building a path object. The children are few: they are scanned in order,
+    // which is cheaper than the tree's search by string comparisons.
     const ptree* at = &node;
-    std::string name;
     size_t position = 0;
     while (position < path.size()) {
         const size_t dot = std::min(path.find('.', position), path.size());
-        name.assign(path.data() + position, dot - position);
+        const std::string_view name = path.substr(position, dot - position);
         position = dot < path.size() ? dot + 1 : dot;
-        const auto found = at->find(name);
-        if (found == at->not_found()) {
+        const ptree* next = nullptr;
+        for (const auto& child : *at) {
+            if (std::string_view(child.first) == name) {
+                next = &child.second;
+                break;
+            }
+        }
+        if (!next) {
             return nullptr;
         }
-        at = &found->second;
+        at = next;
     }
     return at;
 }

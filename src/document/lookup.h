@@ -29,7 +29,8 @@ std::optional<bool> to_bool(const std::string& text);
 // boost::bad_lexical_cast otherwise.
 int to_strict_int(const std::string& text);
 
-// The node at path (the node itself for ""), or null: what ptree's get_child_optional(path) finds.
+// The node at path (the node itself for ""), or null: what ptree's get_child_optional(path) finds in a tree
+// read or built in document order (the first child of each name in that order).
 const ptree* find_child(const ptree& node, std::string_view path);
 
 // The text at path, as is.
