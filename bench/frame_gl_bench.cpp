@@ -40,6 +40,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "app/family_app.h"
+#include "document/lookup.h"
 #include "bridge/notifications.h"
 #include "circle/circle.h"
 #include "focus/transition_fade.h"
@@ -375,9 +376,9 @@ void BM_FloorDiscs(benchmark::State& state) {
     std::vector<stage::Vertex> discs;
     const ptree tree = documentTree(static_cast<int>(state.range(0)), false);
     for (const auto& [key, record] : tree.get_child("circles")) {
-        const float x = record.get<float>("position.seat.x");
-        const float y = 1334.f - record.get<float>("position.seat.y");
-        const float radius = record.get<float>("size.width") / 2.f;
+        const float x = family::document::get_float(record, "position.seat.x", 0.f);
+        const float y = 1334.f - family::document::get_float(record, "position.seat.y", 0.f);
+        const float radius = family::document::get_float(record, "size.width", 0.f) / 2.f;
         const auto shade = static_cast<uint8_t>(discs.size() % 200);
         for (int i = 0; i < 128; ++i) {
             const float a0 = 6.2831853f * static_cast<float>(i) / 128.f;
