@@ -160,6 +160,18 @@ void ActionManager::update(float dt) {
     // Entries added during this pass are at the end and only have actions added during this pass.
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
+        // With thousands of targets the pass waits on memory (entry, its slots, the target's count and
+        // position, the action, each elsewhere on the heap): ask for those of entries further on while this
+        // one is stepped, each a step before it is needed.
+        if (i + 16 < count) __builtin_prefetch(entries_[i + 16].get());
+        if (i + 8 < count && entries_[i + 8]->target) {
+            const Entry& ahead = *entries_[i + 8];
+            __builtin_prefetch(ahead.target);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.target) + 64);
+            __builtin_prefetch(ahead.actions.data());
+        }
+        if (i + 4 < count && !entries_[i + 4]->actions.empty())
+            __builtin_prefetch(entries_[i + 4]->actions.front().action);
         // Entry objects stay put during the pass (no compaction), even when entries_ grows.
         Entry& entry = *entries_[i];
         if (!entry.target || entry.paused) continue;
