@@ -4,8 +4,9 @@
 // the machine:
 //   BM_ClearFrame          the reference: beginFrame (clear) and endFrame of the home screen's view;
 //   BM_SampleSteadyFrame   the sample document's six circles floating on the backdrop, the label shown;
-//   BM_SampleFadeFrame     the fade into a focus scene held at its middle (home scene under the black layer
-//                          at half opacity), the circles floating on;
+//   BM_SampleFadeFrame/0   the fade into a focus scene held at its middle (home scene under the black layer
+//                          at half opacity, the opened circle grown threefold), the circles floating on;
+//   BM_SampleFadeFrame/1   the same frame with the black layer hidden: the home scene's share of it;
 //   BM_CirclesFrame/N      N circles made like the sample's (discs and button pictures, two pictures each,
 //                          a shadow) spread over the screen, landed and floating;
 //   BM_FloorBackdrop       the white ground (a clear) under one translucent pass over the whole frame:
@@ -40,9 +41,9 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "app/family_app.h"
-#include "document/lookup.h"
 #include "bridge/notifications.h"
 #include "circle/circle.h"
+#include "document/lookup.h"
 #include "focus/transition_fade.h"
 #include "scene/sample_document.h"
 #include "signals/local.h"
@@ -296,10 +297,12 @@ void BM_SampleFadeFrame(benchmark::State& state) {
         return;
     }
     director.getActionManager()->pauseTarget(fade);  // held at half opacity
+    fade->setVisible(state.range(0) == 0);
     measureFrames(state, home);
+    fade->setVisible(true);
     director.getActionManager()->resumeTarget(fade);
 }
-BENCHMARK(BM_SampleFadeFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleFadeFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CirclesFrame(benchmark::State& state) {
     HomeScreen home(stage::ViewBackend::Headless);
