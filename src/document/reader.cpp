@@ -262,10 +262,266 @@ class TreeBuilder {
     std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(2 * max_prototypes, 0);
 };
 
+// A reader for the plain documents hosts send, which feeds the tree builder the same calls as Boost's parser
+// does, for a part of what Boost's parser accepts: its grammar (whitespace, objects, arrays, strings, numbers
+// and the three words, as its parser.hpp reads them) and its check of UTF-8 sequences, without the \u escapes
+// and the byte-order mark. On anything else (those, or any error) it gives up and the text is read again by
+// Boost's parser, which builds the tree or raises its own error. So a text it reads gives the tree Boost's
+// parser would give; it only does without Boost's character-by-character source.
+class PlainReader {
+  public:
+    PlainReader(const std::string& json, TreeBuilder& builder)
+        : at_(json.data()), end_(json.data() + json.size()), builder_(builder) {}
+
+    // True when the whole text was read as one value with whitespace around it.
+    bool read() {
+        if (at_ != end_ && static_cast<unsigned char>(*at_) == 0xef) {
+            return false;  // Boost skips three bytes here
+        }
+        if (!value()) {
+            return false;
+        }
+        skip_ws();
+        return at_ == end_;
+    }
+
+  private:
+    using Range = boost::iterator_range<const char*>;
+
+    void skip_ws() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) {
+            ++at_;
+        }
+    }
+    bool have(char c) {
+        if (at_ != end_ && *at_ == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool digit() const { return at_ != end_ && *at_ >= '0' && *at_ <= '9'; }
+    void digits() {
+        while (digit()) {
+            ++at_;
+        }
+    }
+    bool word(const char* rest) {
+        for (; *rest; ++rest) {
+            if (!have(*rest)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool value() {
+        skip_ws();
+        if (at_ == end_) {
+            return false;
+        }
+        switch (*at_) {
+            case '{':
+                return object();
+            case '[':
+                return array();
+            case '"':
+                return string();
+            case 't':
+                ++at_;
+                if (!word("rue")) {
+                    return false;
+                }
+                builder_.on_boolean(true);
+                return true;
+            case 'f':
+                ++at_;
+                if (!word("alse")) {
+                    return false;
+                }
+                builder_.on_boolean(false);
+                return true;
+            case 'n':
+                ++at_;
+                if (!word("ull")) {
+                    return false;
+                }
+                builder_.on_null();
+                return true;
+            default:
+                return number();
+        }
+    }
+
+    bool object() {
+        ++at_;
+        builder_.on_begin_object();
+        skip_ws();
+        if (have('}')) {
+            builder_.on_end_object();
+            return true;
+        }
+        do {
+            skip_ws();
+            if (at_ == end_ || *at_ != '"' || !string()) {
+                return false;
+            }
+            skip_ws();
+            if (!have(':') || !value()) {
+                return false;
+            }
+            skip_ws();
+        } while (have(','));
+        if (!have('}')) {
+            return false;
+        }
+        builder_.on_end_object();
+        return true;
+    }
+
+    bool array() {
+        ++at_;
+        builder_.on_begin_array();
+        skip_ws();
+        if (have(']')) {
+            builder_.on_end_array();
+            return true;
+        }
+        do {
+            if (!value()) {
+                return false;
+            }
+            skip_ws();
+        } while (have(','));
+        if (!have(']')) {
+            return false;
+        }
+        builder_.on_end_array();
+        return true;
+    }
+
+    bool string() {
+        ++at_;
+        builder_.on_begin_string();
+        const char* run = at_;
+        while (at_ != end_) {
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') {
+                builder_.on_code_units(Range(run, at_));
+                ++at_;
+                builder_.on_end_string();
+                return true;
+            }
+            if (c == '\\') {
+                builder_.on_code_units(Range(run, at_));
+                if (++at_ == end_) {
+                    return false;
+                }
+                const char escaped = unescaped(*at_++);
+                if (!escaped) {
+                    return false;  // \u, or no escape at all
+                }
+                builder_.on_code_unit(escaped);
+                run = at_;
+            } else if (c < 0x20) {
+                return false;
+            } else if (c < 0x80) {
+                ++at_;
+            } else if (!utf8_sequence()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    static char unescaped(char c) {
+        switch (c) {
+            case '"':
+                return '"';
+            case '\\':
+                return '\\';
+            case '/':
+                return '/';
+            case 'b':
+                return '\b';
+            case 'f':
+                return '\f';
+            case 'n':
+                return '\n';
+            case 'r':
+                return '\r';
+            case 't':
+                return '\t';
+            default:
+                return 0;
+        }
+    }
+
+    // A lead byte of two to four bytes and its trail bytes, as Boost's UTF-8 encoding takes them.
+    bool utf8_sequence() {
+        const auto lead = static_cast<unsigned char>(*at_++);
+        const int trailing = lead >= 0xc0 && lead < 0xe0   ? 1
+                             : lead >= 0xe0 && lead < 0xf0 ? 2
+                             : lead >= 0xf0 && lead < 0xf8 ? 3
+                                                           : -1;
+        if (trailing < 0) {
+            return false;
+        }
+        for (int i = 0; i < trailing; ++i) {
+            if (at_ == end_ || (static_cast<unsigned char>(*at_) & 0xc0) != 0x80) {
+                return false;
+            }
+            ++at_;
+        }
+        return true;
+    }
+
+    bool number() {
+        const char* first = at_;
+        have('-');
+        if (!have('0')) {
+            if (at_ == end_ || *at_ < '1' || *at_ > '9') {
+                return false;
+            }
+            digits();
+        }
+        if (have('.')) {
+            if (!digit()) {
+                return false;
+            }
+            digits();
+        }
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            ++at_;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) {
+                ++at_;
+            }
+            if (!digit()) {
+                return false;
+            }
+            digits();
+        }
+        builder_.on_number(Range(first, at_));
+        return true;
+    }
+
+    const char* at_;
+    const char* const end_;
+    TreeBuilder& builder_;
+};
+
 }  // namespace
 
 boost::property_tree::ptree parse(const std::string& json) {
     check_limits(json);
+    ptree tree;
+    {
+        TreeBuilder builder;
+        if (PlainReader(json, builder).read()) {
+            tree.swap(builder.output());
+            return tree;
+        }
+    }
     // Boost's reader itself (the parser and its UTF-8 handling, as read_json runs them), over the text in
     // place: read_json over a string stream would copy the text and fetch every character through the stream
     // buffer. Same characters, same tree, same errors.
@@ -273,7 +529,6 @@ boost::property_tree::ptree parse(const std::string& json) {
     TreeBuilder builder;
     detail::encoding<char> encoding;
     detail::read_json_internal(json.data(), json.data() + json.size(), encoding, builder, std::string());
-    ptree tree;
     tree.swap(builder.output());
     return tree;
 }

@@ -3,6 +3,8 @@
 #include "document/lookup.h"
 #include "document/reader.h"
 
+#include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -160,6 +162,107 @@ TEST(Reader, AgreesWithBoostsStreamReader)
             EXPECT_EQ(std::string(error.what()) + " @" + std::to_string(error.line()), expected_error);
         }
     }
+}
+
+// Random small texts, most of them JSON, many of them broken by a random edit: odd whitespace, every escape,
+// UTF-8 sequences good and bad, control characters, numbers of every form, repeated and empty names.
+class RandomText {
+  public:
+    explicit RandomText(unsigned seed) : random_(seed) {}
+
+    std::string next() {
+        std::string text = ws() + value(0) + ws();
+        for (int edits = pick(3) == 0 ? 1 + pick(3) : 0; edits > 0 && !text.empty(); --edits) {
+            const size_t at = pick(text.size());
+            const char* const bytes = "{}[]\",:\\ -0e.+u\x01\xc3\xa9\xff";
+            switch (pick(3)) {
+                case 0:
+                    text.erase(at, 1);
+                    break;
+                case 1:
+                    text.insert(at, 1, bytes[pick(std::strlen(bytes))]);
+                    break;
+                default:
+                    text[at] = bytes[pick(std::strlen(bytes))];
+                    break;
+            }
+        }
+        return text;
+    }
+
+  private:
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+
+    std::string ws() {
+        static const char* const spaces[] = {"", "", " ", "\n", "\t", "\r\n  "};
+        return spaces[pick(6)];
+    }
+    std::string string() {
+        // clang-format off
+        static const char* const pieces[] = {
+            "a", "id", "circle", "", " ", "\\\"", "\\\\", "\\/", "\\b", "\\f", "\\n", "\\r", "\\t", "\\u00e9",
+            "\\ud83d\\ude00", "\\ud800", "\\q", "\xe6\x96\x87", "\xc3\xa9", "\xf0\x9f\x98\x80", "\xc3", "\x80",
+            "\xbf\x80", "\xf7\xbf\xbf\xbf", "\xf8\x80", "\x01", "\x1f", "\x7f", "'",
+        };
+        // clang-format on
+        std::string out = "\"";
+        for (size_t n = pick(4); n > 0; --n) out += pieces[pick(sizeof pieces / sizeof *pieces)];
+        return out + "\"";
+    }
+    std::string value(int depth) {
+        static const char* const scalars[] = {"0",    "-0",    "7",    "-12",  "190",  "01", "1.5",    "1.",
+                                              ".5",   "-",     "2e3",  "2E+3", "2e-3", "2e", "1.5e10", "-0.0",
+                                              "true", "false", "null", "tru",  "nul",  "+1"};
+        switch (depth < 4 ? pick(5) : 4) {
+            case 0: {
+                std::string out = "{" + ws();
+                for (size_t n = pick(4), i = 0; i < n; ++i)
+                    out += (i ? "," : "") + ws() + string() + ws() + ":" + value(depth + 1);
+                return out + ws() + "}";
+            }
+            case 1: {
+                std::string out = "[" + ws();
+                for (size_t n = pick(4), i = 0; i < n; ++i) out += (i ? "," : "") + value(depth + 1);
+                return out + ws() + "]";
+            }
+            case 2:
+                return ws() + string() + ws();
+            default:
+                return ws() + scalars[pick(sizeof scalars / sizeof *scalars)] + ws();
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+// Plain texts are read without Boost's character source and anything else by Boost's parser; either way the
+// tree, or the error and its line, are read_json's over a stream, for thousands of random texts.
+TEST(Reader, AgreesWithBoostsStreamReaderOnRandomTexts)
+{
+    RandomText texts(20240611);
+    int accepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string text = texts.next();
+        SCOPED_TRACE(text);
+        ptree expected;
+        std::string expected_error;
+        try {
+            std::istringstream in(text);
+            boost::property_tree::read_json(in, expected);
+        } catch (const json_parser_error& error) {
+            expected_error = std::string(error.what()) + " @" + std::to_string(error.line());
+        }
+        try {
+            const ptree tree = parse(text);
+            ASSERT_EQ(expected_error, "");
+            ASSERT_EQ(tree, expected);
+            ++accepted;
+        } catch (const json_parser_error& error) {
+            ASSERT_EQ(std::string(error.what()) + " @" + std::to_string(error.line()), expected_error);
+        }
+    }
+    EXPECT_GT(accepted, 400) << "enough of them are JSON";
+    EXPECT_LT(accepted, 3600) << "enough of them are not";
 }
 
 struct NestingCase {
