@@ -290,6 +290,19 @@ TEST_F(DrawingTest, NodesOfTheSameSolidCircleShareItsVerticesUntilOneDrawsMore) 
     EXPECT_TRUE(c->getTriangles().empty());
     EXPECT_EQ(a->getPrimitives().size(), 1u);
 
+    // A node alone with a shared circle that draws more (as a capsule draws its second end) does not change
+    // the circle the next node gets.
+    RefPtr<DrawNode> capsule(DrawNode::create());
+    capsule->drawSolidCircle({-30.f, 0.f}, 15.f, 360.f, 18, 1.f, 1.f, red);
+    const std::vector<Vertex> end = capsule->getTriangles();
+    capsule->drawSolidCircle({30.f, 0.f}, 15.f, 360.f, 18, 1.f, 1.f, red);
+    capsule->drawSolidRect({-30.f, -15.f}, {30.f, 15.f}, red);
+    EXPECT_EQ(capsule->getTriangles().size(), 38u * 3u);
+    RefPtr<DrawNode> next(DrawNode::create());
+    next->drawSolidCircle({-30.f, 0.f}, 15.f, 360.f, 18, 1.f, 1.f, red);
+    ASSERT_EQ(next->getTriangles().size(), end.size());
+    EXPECT_EQ(std::memcmp(next->getTriangles().data(), end.data(), end.size() * sizeof(Vertex)), 0);
+
     // Once every node of a circle is gone, the next one draws it anew, the same.
     a = nullptr;
     AutoreleasePool::current().drain();

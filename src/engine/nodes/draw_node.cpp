@@ -158,10 +158,13 @@ const std::vector<Vertex>& DrawNode::getTriangles() const {
 }
 
 std::vector<Vertex>& DrawNode::ownTriangles() {
+    // Shared vertices are never changed, also when this node is the last to hold them: the table of shared
+    // circles still hands them to the next node that draws that circle.
     if (!triangles_)
         triangles_ = std::make_shared<std::vector<Vertex>>();
-    else if (triangles_.use_count() > 1)
+    else if (sharedTriangles_)
         triangles_ = std::make_shared<std::vector<Vertex>>(*triangles_);
+    sharedTriangles_ = false;
     return *triangles_;
 }
 
@@ -213,6 +216,7 @@ void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, un
     premultiply(v, color, 255);
     if (alone) {
         triangles_ = sharedSolidCircle(center, radius, angle, segments, scaleX, scaleY, v);
+        sharedTriangles_ = true;
         return;
     }
     std::vector<Vertex>& triangles = ownTriangles();

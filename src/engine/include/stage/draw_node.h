@@ -33,6 +33,7 @@ class DrawNode : public Node {
     // Forgets everything drawn.
     void clear() {
         triangles_.reset();
+        sharedTriangles_ = false;
         primitives_.clear();
     }
     // What was drawn into the node, shape by shape (for tree dumps and tests): a and b are the centre
@@ -69,6 +70,7 @@ class DrawNode : public Node {
     // with every node of this thread that drew the very same circle (a screen of circles draws each size of
     // disc and stencil many times), and copies them before it draws anything more.
     std::shared_ptr<std::vector<Vertex>> triangles_;
+    bool sharedTriangles_ = false;  // triangles_ are the shared ones: copied before any change
     std::vector<Primitive> primitives_;
     std::vector<Vertex> world_;  // scratch for draw, reused
     float lineWidth_ = 2.f;
