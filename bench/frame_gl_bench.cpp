@@ -17,7 +17,8 @@
 //   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
 //                          delivers them), the home layer hidden; the time is the update time of those
 //                          frames, per_circle_ms what the change adds to it, per circle.
-// Counters: frame_ms, clear_ms and x_clear (their ratio), medians of the run; update_ms and render_ms (time
+// Counters: frame_ms, clear_ms and x_clear (their ratio), and fast_ms of the update and clear benchmarks,
+// each the time a tenth of the runs beat (a busy machine only adds to times); update_ms and render_ms (time
 // of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame. With LP_NUM_THREADS=0
 // llvmpipe rasterises on the calling thread, so the ratios are of the whole work, which a busy machine
 // disturbs less than it does the time of its rasteriser threads.
@@ -197,16 +198,18 @@ struct HomeScreen {
     std::streambuf* previousCout;
 };
 
-double median(std::vector<double> values) {
+// The time that a tenth of the runs beat: what the work takes when the machine lets it, since a busy machine
+// only ever adds to a time (other processes take the cores and the memory), and it adds most to the times
+// of the rasteriser's threads.
+double fastTenth(std::vector<double> values) {
     if (values.empty())
         return 0.0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
-                     values.end());
-    return values[values.size() / 2];
+    const size_t at = values.size() / 10;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
 }
 
-// Times whole frames (manual time) and, between them, clears of the same view. The ratio is of the medians,
-// which a busy machine disturbs less than the means.
+// Times whole frames (manual time) and, between them, clears of the same view.
 void measureFrames(benchmark::State& state, HomeScreen& home) {
     stage::Director& director = home.engine->director();
     std::vector<double> clears;
@@ -225,10 +228,10 @@ void measureFrames(benchmark::State& state, HomeScreen& home) {
         render += director.getLastFrameTiming().render * 1e3;
     }
     const auto n = static_cast<double>(state.iterations());
-    const double clear = median(clears);
+    const double clear = fastTenth(clears);
     state.counters["clear_ms"] = clear;
-    state.counters["frame_ms"] = median(frames);
-    state.counters["x_clear"] = clear > 0.0 ? median(frames) / clear : 0.0;
+    state.counters["frame_ms"] = fastTenth(frames);
+    state.counters["x_clear"] = clear > 0.0 ? fastTenth(frames) / clear : 0.0;
     state.counters["update_ms"] = update / n;
     state.counters["render_ms"] = render / n;
     state.counters["drawCalls"] = director.getRenderer()->stats().drawCalls;
@@ -241,7 +244,12 @@ void BM_ClearFrame(benchmark::State& state) {
         state.SkipWithError("the home screen did not launch headless");
         return;
     }
-    for (auto _ : state) state.SetIterationTime(home.clearFrame() / 1e3);
+    std::vector<double> clears;
+    for (auto _ : state) {
+        clears.push_back(home.clearFrame());
+        state.SetIterationTime(clears.back() / 1e3);
+    }
+    state.counters["fast_ms"] = fastTenth(clears);
 }
 BENCHMARK(BM_ClearFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -337,10 +345,10 @@ void measureRendererFrames(benchmark::State& state, HomeScreen& home,
         state.SetIterationTime(frame / 1e3);
         frames.push_back(frame);
     }
-    const double clear = median(clears);
+    const double clear = fastTenth(clears);
     state.counters["clear_ms"] = clear;
-    state.counters["frame_ms"] = median(frames);
-    state.counters["x_clear"] = clear > 0.0 ? median(frames) / clear : 0.0;
+    state.counters["frame_ms"] = fastTenth(frames);
+    state.counters["x_clear"] = clear > 0.0 ? fastTenth(frames) / clear : 0.0;
     state.counters["drawCalls"] = renderer.stats().drawCalls;
 }
 
@@ -463,11 +471,16 @@ void BM_IdleUpdate(benchmark::State& state) {
     stage::Scheduler* scheduler = world.engine->director().getScheduler();
     const auto dt = static_cast<float>(world.engine->director().getAnimationInterval());
     size_t allocated = 0;
+    std::vector<double> times;  // filled outside the counted span
     for (auto _ : state) {
         const size_t before = bench::allocations;
+        const auto start = Clock::now();
         scheduler->update(dt);
+        const double took = msSince(start);
         allocated += bench::allocations - before;
+        times.push_back(took);
     }
+    state.counters["fast_ms"] = fastTenth(times);
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocated) / static_cast<double>(state.iterations());
     state.counters["circles"] = static_cast<double>(world.layer->getChildrenCount());
