@@ -288,6 +288,30 @@ TEST_F(RendererShortcutsTest, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
     EXPECT_TRUE(near(f.design(5.f, 69.f), Color4B{0, 155, 0, 255}, 1)) << describe(f.design(5.f, 69.f));
 }
 
+TEST_F(RendererShortcutsTest, TexturesUnderWhiteVerticesDrawTheSamePixelsWithoutTheColour) {
+    // Translucent texels of every kind, stretched so that filtering blends them, straight and premultiplied,
+    // and as a stencil shape: white vertices (the short way) against a batch that is tinted by its nothing.
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 15; ++i) {
+        const auto a = static_cast<uint8_t>(17 * i);
+        texels.insert(texels.end(), {static_cast<uint8_t>(a * (i % 3) / 2), static_cast<uint8_t>(a / 3),
+                                     static_cast<uint8_t>(a - a / 4), a});
+    }
+    RefPtr<Texture> premultiplied = renderer().createTexture(5, 3, texels.data());
+    RefPtr<Texture> straight = renderer().createTexture(5, 3, texels.data(), false);
+    const RenderStats stats = expectSamePixels([&](const Painter& p) {
+        p.quad(Rect(0, 0, 120, 90), kGreen);
+        p.quad(Rect(3, 4, 55, 41), kWhite, premultiplied.get());
+        p.quad(Rect(61, 4, 55, 41), kWhite, straight.get());
+        p.renderer.pushClip(0.3f, false);
+        p.quad(Rect(10, 48, 100, 40), kWhite, straight.get());
+        p.renderer.beginClipContent();
+        p.quad(Rect(0, 45, 120, 45), kRed);
+        p.renderer.popClip();
+    });
+    EXPECT_GE(stats.drawCalls, 4);
+}
+
 TEST_F(RendererShortcutsTest, StencilShapesAboveTheAlphaThresholdClipAsWithTheAlphaTest) {
     // Threshold one half: a shape of alpha 200 lets its content through, one of alpha 100 does not, and one
     // whose alpha runs from 60 to 220 across it lets it through on its upper part only. The first is drawn

@@ -23,12 +23,12 @@ void main() {
 
 // Solid batches (no texture) skip the texture fetch: on a software rasteriser that is a good part of the cost
 // of every pixel, and a white texture would give the vertex colour anyway (a rasteriser may round colours
-// blended across a triangle one step apart on the two paths).
+// blended across a triangle one step apart on the two paths). A colour of exactly 1.0 everywhere (white
+// vertices) and an alpha multiplication left out for premultiplied textures change no value.
 const char* const kFragmentSource = R"(
 precision mediump float;
 #ifdef TEXTURED
 uniform sampler2D u_texture;
-uniform float u_straightAlpha;
 varying vec2 v_texCoord;
 #endif
 #ifdef CLIP_WRITE
@@ -37,9 +37,13 @@ uniform float u_alphaThreshold;
 varying vec4 v_color;
 void main() {
 #ifdef TEXTURED
-    vec4 t = texture2D(u_texture, v_texCoord);
-    t.rgb *= mix(1.0, t.a, u_straightAlpha);
-    vec4 c = t * v_color;
+    vec4 c = texture2D(u_texture, v_texCoord);
+#ifdef STRAIGHT
+    c.rgb *= c.a;
+#endif
+#ifndef UNTINTED
+    c *= v_color;
+#endif
 #else
     vec4 c = v_color;
 #endif
@@ -69,12 +73,18 @@ GLuint compile(GLenum type, const std::string& source, const char* what) {
 
 }  // namespace
 
-bool buildProgram(GLProgram& program, bool clipWrite, bool textured) {
+bool buildProgram(GLProgram& program, unsigned flags) {
+    const bool textured = (flags & kTextured) != 0;
+    const bool clipWrite = (flags & kClipWrite) != 0;
     std::string header = "#version 100\n";
     if (clipWrite)
         header += "#define CLIP_WRITE 1\n";
     if (textured)
         header += "#define TEXTURED 1\n";
+    if (flags & kStraight)
+        header += "#define STRAIGHT 1\n";
+    if (flags & kUntinted)
+        header += "#define UNTINTED 1\n";
     GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexSource, "vertex");
     GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentSource, "fragment");
     if (vs == 0 || fs == 0) {
@@ -104,7 +114,6 @@ bool buildProgram(GLProgram& program, bool clipWrite, bool textured) {
     program.id = id;
     program.projection = glGetUniformLocation(id, "u_projection");
     program.texture = textured ? glGetUniformLocation(id, "u_texture") : -1;
-    program.straightAlpha = textured ? glGetUniformLocation(id, "u_straightAlpha") : -1;
     program.alphaThreshold = clipWrite ? glGetUniformLocation(id, "u_alphaThreshold") : -1;
     glUseProgram(id);
     if (textured)

@@ -124,9 +124,10 @@ GLRenderer::GLRenderer(GLTarget target)
 
 bool GLRenderer::init() {
     makeCurrent();
-    if (!buildProgram(drawProgram_, false, true) || !buildProgram(clipProgram_, true, true) ||
-        !buildProgram(solidProgram_, false, false) || !buildProgram(solidClipProgram_, true, false))
-        return false;
+    for (unsigned flags = 0; flags < kProgramVariants; ++flags) {
+        if (isProgramVariant(flags) && !buildProgram(programs_[flags], flags))
+            return false;
+    }
     glGenBuffers(1, &vertexBuffer_);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
 
@@ -150,8 +151,7 @@ bool GLRenderer::init() {
 GLRenderer::~GLRenderer() {
     link_->renderer = nullptr;
     makeCurrent();
-    for (GLProgram* program : {&drawProgram_, &clipProgram_, &solidProgram_, &solidClipProgram_})
-        destroyProgram(*program);
+    for (GLProgram& program : programs_) destroyProgram(program);
     if (vertexBuffer_ != 0)
         glDeleteBuffers(1, &vertexBuffer_);
 }
@@ -247,6 +247,7 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     batchTextureOpaque_ = true;
     batchTranslucent_ = false;
     batchDiscards_ = false;
+    batchTinted_ = false;
     bindFrameState();
 
     // World (design points, y up) to clip space, so that `visible` covers the frame exactly.
@@ -266,11 +267,12 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     projection_[1] = sy;
     projection_[2] = -1.f - area.origin.x * sx;
     projection_[3] = -1.f - area.origin.y * sy;
-    for (GLProgram* program : {&drawProgram_, &clipProgram_, &solidProgram_, &solidClipProgram_}) {
-        glUseProgram(program->id);
-        glUniform4fv(program->projection, 1, projection_);
+    for (const GLProgram& program : programs_) {
+        if (program.id == 0)
+            continue;
+        glUseProgram(program.id);
+        glUniform4fv(program.projection, 1, projection_);
     }
-    glUseProgram(drawProgram_.id);
     writer_ = -1;
     clipWriting_ = false;
     suppressed_ = false;
@@ -486,6 +488,13 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
         batchTranslucent_ = !batchTextureOpaque_;
         for (size_t i = 0; i < count && !batchTranslucent_; ++i) batchTranslucent_ = vertices[i].a != 255;
     }
+    // A textured batch whose vertices are all white is drawn by the variant that does not multiply by them.
+    if (texture && !batchTinted_) {
+        for (size_t i = 0; i < count && !batchTinted_; ++i) {
+            const Vertex& c = vertices[i];
+            batchTinted_ = (c.r & c.g & c.b & c.a) != 255;
+        }
+    }
     // A stencil shape whose alpha is above the threshold everywhere (full-alpha texture or none, every vertex
     // alpha above it) would never discard a fragment: it is drawn without the alpha test, which costs a
     // software rasteriser its early stencil work. The margin keeps clear of rounding at the threshold.
@@ -521,8 +530,10 @@ void GLRenderer::flush() {
     resolveClear();
     const bool textured = batchName_ != 0;
     const bool alphaTest = clipWriting_ && batchDiscards_;
-    GLProgram& program = textured ? (alphaTest ? clipProgram_ : drawProgram_)
-                                  : (alphaTest ? solidClipProgram_ : solidProgram_);
+    unsigned flags = alphaTest ? kClipWrite : 0u;
+    if (textured)
+        flags |= kTextured | (batchStraight_ ? kStraight : 0u) | (batchTinted_ ? 0u : kUntinted);
+    GLProgram& program = programs_[flags];
     glUseProgram(program.id);
     const bool blend = batchTranslucent_ || clipWriting_;
     if (blend != blending_) {
@@ -532,14 +543,8 @@ void GLRenderer::flush() {
             glDisable(GL_BLEND);
         blending_ = blend;
     }
-    if (textured) {
-        const float straight = batchStraight_ ? 1.f : 0.f;
-        if (program.lastStraight != straight) {
-            glUniform1f(program.straightAlpha, straight);
-            program.lastStraight = straight;
-        }
+    if (textured)
         glBindTexture(GL_TEXTURE_2D, batchName_);
-    }
     if (alphaTest && program.lastThreshold != clipThreshold_) {
         glUniform1f(program.alphaThreshold, clipThreshold_);
         program.lastThreshold = clipThreshold_;
@@ -553,6 +558,7 @@ void GLRenderer::flush() {
     batch_.clear();
     batchTranslucent_ = false;
     batchDiscards_ = false;
+    batchTinted_ = false;
 }
 
 // Sets colour mask, stencil test and program from the open clip levels. While some level draws its stencil
@@ -709,14 +715,11 @@ void GLRenderer::copyFrameTo(GLuint framebuffer) {
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(drawProgram_.id);
+    GLProgram& copy = programs_[kTextured | kUntinted];
+    glUseProgram(copy.id);
     // The unit square onto the whole destination; texture row 0 is the frame's bottom row, as GL stores it.
     const float unit[4] = {2.f, 2.f, -1.f, -1.f};
-    glUniform4fv(drawProgram_.projection, 1, unit);
-    if (drawProgram_.lastStraight != 0.f) {
-        glUniform1f(drawProgram_.straightAlpha, 0.f);
-        drawProgram_.lastStraight = 0.f;
-    }
+    glUniform4fv(copy.projection, 1, unit);
     glBindTexture(GL_TEXTURE_2D, target_.colorTexture);
     const Vertex square[6] = {{0, 0, 0, 0, 255, 255, 255, 255}, {1, 0, 1, 0, 255, 255, 255, 255},
                               {1, 1, 1, 1, 255, 255, 255, 255}, {0, 0, 0, 0, 255, 255, 255, 255},
@@ -725,7 +728,7 @@ void GLRenderer::copyFrameTo(GLuint framebuffer) {
     glDrawArrays(GL_TRIANGLES, 0, 6);
 
     // Back to the frame's own state, in case drawing goes on.
-    glUniform4fv(drawProgram_.projection, 1, projection_);
+    glUniform4fv(copy.projection, 1, projection_);
     glEnable(GL_BLEND);
     blending_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);

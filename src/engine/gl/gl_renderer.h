@@ -120,10 +120,7 @@ class GLRenderer final : public Renderer {
 
     GLTarget target_;
     std::shared_ptr<GLContextLink> link_;
-    GLProgram drawProgram_;       // textured
-    GLProgram clipProgram_;       // textured, writing the stencil
-    GLProgram solidProgram_;      // vertex colour alone
-    GLProgram solidClipProgram_;  // vertex colour alone, writing the stencil
+    GLProgram programs_[kProgramVariants];  // by GLProgramFlag bits; id 0 where no variant
     GLuint vertexBuffer_ = 0;
     GLint maxTextureSize_ = 0;
     int clipLevels_ = 8;  // levels backed by stencil bits: 8, or fewer on a surface with fewer bits
@@ -136,6 +133,7 @@ class GLRenderer final : public Renderer {
     bool batchTextureOpaque_ = true;  // no texture, or an opaque one
     bool batchTranslucent_ = false;   // some of the batch is translucent: it needs blending
     bool batchDiscards_ = false;      // a stencil shape some of whose fragments may fail the alpha test
+    bool batchTinted_ = false;        // some vertex of a textured batch is not white
     bool blending_ = true;            // GL_BLEND is on
 
     std::vector<ClipLevel> clips_;
