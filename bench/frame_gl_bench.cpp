@@ -13,6 +13,8 @@
 //                          the least the backdrop costs;
 //   BM_FloorDiscs/N        N opaque discs at the circles' seats and sizes in one batch: the least the pixels
 //                          of N circles cost, without pictures, shadows or clipping;
+//   BM_FloorSamplePictures the sample's steady frame without its clipping: every other draw of a real frame
+//                          straight through the renderer, the least its pictures cost;
 //   BM_IdleUpdate/N        the update step alone of N idle circles (null view), with its heap allocations;
 //   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
 //                          delivers them), the home layer hidden; the time is the update time of those
@@ -407,6 +409,73 @@ void BM_FloorDiscs(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FloorDiscs)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Keeps the drawing of a frame that is not a stencil shape: what the pictures of a scene are without their
+// clipping. Counts the area (frame pixels here: the view is its design size) of textured triangles.
+class ContentRecorder final : public stage::Renderer {
+  public:
+    struct Draw {
+        std::vector<stage::Vertex> vertices;
+        const stage::Texture* texture;
+    };
+    std::vector<Draw> draws;
+    double texturedArea = 0.0;
+
+    stage::RefPtr<stage::Texture> createTexture(int, int, const uint8_t*, bool) override { return nullptr; }
+    void beginFrame(const stage::Rect&, stage::Color4F) override {}
+    void drawTriangles(const stage::Vertex* v, size_t count, const stage::Texture* texture) override {
+        if (shapes_ > 0)
+            return;
+        draws.push_back({std::vector<stage::Vertex>(v, v + count), texture});
+        for (size_t i = 0; texture && i + 2 < count; i += 3) {
+            const float twice =
+                (v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 1].y - v[i].y) * (v[i + 2].x - v[i].x);
+            texturedArea += std::fabs(static_cast<double>(twice)) / 2.0;
+        }
+    }
+    void pushClip(float, bool) override { writing_.push_back(true), ++shapes_; }
+    void beginClipContent() override {
+        if (!writing_.empty() && writing_.back())
+            writing_.back() = false, --shapes_;
+    }
+    void popClip() override {
+        if (!writing_.empty() && writing_.back())
+            --shapes_;
+        if (!writing_.empty())
+            writing_.pop_back();
+    }
+    void endFrame() override {}
+    stage::RenderStats stats() const override { return {}; }
+    bool readFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
+
+  private:
+    std::vector<bool> writing_;  // per open clip level: still drawing its stencil shape
+    int shapes_ = 0;
+};
+
+// The sample's steady frame as its pictures alone: every draw of a real frame but the stencil shapes, in
+// order, straight through the renderer without clipping. What the frame's pixels cost this rasteriser
+// (textured pixels above all); the steady frame's excess over it is clipping and the frame's own work.
+void BM_FloorSamplePictures(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    std::ostringstream json;
+    family::write_sample_document(json, {});
+    home.load(json.str(), 6);
+    notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
+    home.engine->step(2);
+    ContentRecorder recorder;
+    home.engine->director().getRunningScene()->visit(recorder, stage::Affine{});
+    measureRendererFrames(state, home, [&](stage::Renderer& r) {
+        for (const ContentRecorder::Draw& d : recorder.draws)
+            r.drawTriangles(d.vertices.data(), d.vertices.size(), d.texture);
+    });
+    state.counters["textured_px"] = recorder.texturedArea;
+}
+BENCHMARK(BM_FloorSamplePictures)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A stand-in for the home scene on the null view: a white layer whose update pumps the scene hub once per
 // frame, as the home scene's does. A document of more than a few thousand circles is past the reader's
