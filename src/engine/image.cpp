@@ -5,11 +5,9 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -17,44 +15,15 @@
 
 #include <jerror.h>  // after jpeglib.h
 
+#include "detail/picture_checks.h"
+
 namespace stage {
 namespace {
 
-constexpr int kMaxSide = 8192;
-// Larger files cannot hold a sensible picture of at most kMaxSide × kMaxSide; refusing them early keeps a bad
-// name from reading gigabytes into memory.
-constexpr std::streamoff kMaxFileBytes = 256 * 1024 * 1024;
+using detail::setError;
+
 // A progressive JPEG needs a few dozen scans; thousands are a known way to make a decoder spin for minutes.
 constexpr int kMaxJpegScans = 1000;
-
-void setError(std::string* error, const std::string& reason) {
-    if (error)
-        *error = reason;
-}
-
-bool sizeAcceptable(long width, long height, std::string* error) {
-    if (width <= 0 || height <= 0) {
-        setError(error,
-                 "picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
-        return false;
-    }
-    if (width > kMaxSide || height > kMaxSide) {
-        setError(error, "picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                            " pixels, larger than the limit of " + std::to_string(kMaxSide) + " on a side");
-        return false;
-    }
-    return true;
-}
-
-// Straight RGBA to premultiplied, rounding to nearest.
-void premultiply(std::vector<uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        unsigned a = rgba[i + 3];
-        if (a == 255)
-            continue;
-        for (size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
-    }
-}
 
 // ---- PNG ----
 
@@ -147,7 +116,7 @@ std::optional<Image> decodePng(const uint8_t* data, size_t size, std::string* er
         setError(error, std::string("corrupt PNG: ") + decoder.reader.reason);
         return std::nullopt;
     }
-    if (!sizeAcceptable(static_cast<long>(width), static_cast<long>(height), error))
+    if (!detail::pictureSizeAcceptable(static_cast<long>(width), static_cast<long>(height), error))
         return std::nullopt;
     Image image;
     image.width = static_cast<int>(width);
@@ -167,7 +136,7 @@ std::optional<Image> decodePng(const uint8_t* data, size_t size, std::string* er
         setError(error, std::string("corrupt or truncated PNG: ") + decoder.reader.reason);
         return std::nullopt;
     }
-    premultiply(image.pixels);
+    detail::premultiply(image.pixels);
     return image;
 }
 
@@ -294,8 +263,8 @@ std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, std::string* e
         setError(error, "CMYK JPEG pictures are not supported (save the picture as RGB)");
         return std::nullopt;
     }
-    if (!sizeAcceptable(static_cast<long>(cinfo->image_width), static_cast<long>(cinfo->image_height),
-                        error)) {
+    if (!detail::pictureSizeAcceptable(static_cast<long>(cinfo->image_width),
+                                       static_cast<long>(cinfo->image_height), error)) {
         return std::nullopt;
     }
     cinfo->progress = &decoder.progress;
@@ -325,56 +294,28 @@ std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, std::string* e
     return image;  // opaque: premultiplied already
 }
 
-bool hasPrefix(const uint8_t* data, size_t size, const uint8_t* prefix, size_t length) {
-    return size >= length && std::memcmp(data, prefix, length) == 0;
-}
-
 }  // namespace
 
 std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error) {
-    static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    static const uint8_t kJpeg[] = {0xff, 0xd8, 0xff};
     if (data == nullptr || size == 0) {
         setError(error, "empty picture data");
         return std::nullopt;
     }
-    if (hasPrefix(data, size, kPng, sizeof kPng))
-        return decodePng(data, size, error);
-    if (hasPrefix(data, size, kJpeg, sizeof kJpeg))
-        return decodeJpeg(data, size, error);
+    switch (detail::pictureKind(data, size)) {
+        case detail::PictureKind::Png:
+            return decodePng(data, size, error);
+        case detail::PictureKind::Jpeg:
+            return decodeJpeg(data, size, error);
+        case detail::PictureKind::Unknown:
+            break;
+    }
     setError(error, "not a PNG or JPEG picture (unknown signature)");
     return std::nullopt;
 }
 
-std::optional<Image> decodeImageFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        setError(error, std::string("cannot open the file: ") + std::strerror(errno));
-        return std::nullopt;
-    }
-    std::streamoff length = in.tellg();
-    if (length < 0) {
-        setError(error, "cannot read the file");
-        return std::nullopt;
-    }
-    if (length > kMaxFileBytes) {
-        setError(error, "file of " + std::to_string(length) + " bytes is too large for a picture");
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        setError(error, "cannot read the file");
-        return std::nullopt;
-    }
-    return decodeImage(bytes.data(), bytes.size(), error);
-}
-
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
-    if (width <= 0 || height <= 0 || rgba == nullptr) {
-        setError(error, "nothing to write (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    if (!detail::writableSize(width, height, rgba, error))
         return false;
-    }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
