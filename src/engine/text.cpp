@@ -6,20 +6,13 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
+#include "detail/text_layout.h"
 #include "stage/log.h"
 
 namespace stage {
 namespace {
-
-constexpr float kMaxPixelSize = 512.f;
-constexpr float kMinPixelSize = 1.f;
-// Larger textures are beyond what GL ES 2 devices take; a longer text is cut.
-constexpr int kMaxBitmapSide = 4096;
-// More text than this cannot show in a label of kMaxBitmapSide pixels; shaping it would only cost time.
-constexpr size_t kMaxTextBytes = 64 * 1024;
 
 struct TextStack {
     std::mutex mutex;
@@ -45,20 +38,11 @@ TextStack& textStack() {
     return *stack;
 }
 
-float finiteOr(float value, float fallback) {
-    return std::isfinite(value) ? value : fallback;
-}
-
 // Cuts at kMaxTextBytes on a character boundary and replaces bytes that are not UTF-8 (NUL included), each
 // with one log line.
 std::string usableText(const std::string& utf8) {
     std::string text = utf8;
-    if (text.size() > kMaxTextBytes) {
-        size_t cut = kMaxTextBytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
-        log("renderText: text of %zu bytes is cut to its first %zu bytes", text.size(), cut);
-        text.resize(cut);
-    }
+    detail::cutToTextLimit(text);
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
         log("renderText: text is not valid UTF-8; bad bytes are drawn as U+FFFD");
         gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
@@ -68,70 +52,16 @@ std::string usableText(const std::string& utf8) {
     return text;
 }
 
-// The font size in pixels: size × scale, a bad value replaced by the default size, clamped to a sane range.
-float pixelSize(const FontDefinition& font, float scale) {
-    float px = font.fontSize * scale;
-    if (!(px > 0.f)) {  // zero, negative or NaN
-        float fallback = FontDefinition{}.fontSize * scale;
-        log("renderText: font size %g is not usable, drawing at the default %g points", double(font.fontSize),
-            double(FontDefinition{}.fontSize));
-        px = fallback;
-    }
-    if (px > kMaxPixelSize) {
-        log("renderText: font size of %g px is clamped to %g px", double(px), double(kMaxPixelSize));
-        px = kMaxPixelSize;
-    }
-    return std::max(px, kMinPixelSize);
-}
-
-// A box side in pixels; 0 for "no box", also for values that are not usable.
-float boxSide(float points, float scale, const char* which) {
-    float px = points * scale;
-    if (points == 0.f)
-        return 0.f;
-    if (!(px > 0.f) || !std::isfinite(px)) {
-        log("renderText: box %s %g is not usable, sizing to the text", which, double(points));
-        return 0.f;
-    }
-    return std::min(px, float(kMaxBitmapSide));
-}
-
 void setFontSize(PangoLayout* layout, PangoFontDescription* desc, float px) {
     pango_font_description_set_absolute_size(desc, double(px) * PANGO_SCALE);
     pango_layout_set_font_description(layout, desc);
 }
 
-// Logical extents in pixels (fractional).
-struct Extents {
-    double x = 0, y = 0, width = 0, height = 0;
-};
-
-Extents logicalExtents(PangoLayout* layout) {
+detail::TextExtents logicalExtents(PangoLayout* layout) {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return {double(logical.x) / PANGO_SCALE, double(logical.y) / PANGO_SCALE,
             double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
-}
-
-// Lowers the font size until the text fits the box (a few steps; each aims at the size that would fit).
-float shrinkToFit(PangoLayout* layout, PangoFontDescription* desc, float px, float boxW, float boxH,
-                  bool wrapped) {
-    for (int step = 0; step < 16 && px > kMinPixelSize; ++step) {
-        Extents e = logicalExtents(layout);
-        double fit = 1.0;
-        if (boxH > 0.f && e.height > double(boxH))
-            fit = std::min(fit, double(boxH) / e.height);
-        if (!wrapped && boxW > 0.f && e.width > double(boxW))
-            fit = std::min(fit, double(boxW) / e.width);
-        if (fit >= 1.0)
-            break;
-        // Wrapped text loses height with both fewer lines and smaller lines: the square root aims between.
-        if (wrapped)
-            fit = std::sqrt(fit);
-        px = std::max(kMinPixelSize, float(double(px) * std::min(fit, 0.97)));
-        setFontSize(layout, desc, px);
-    }
-    return px;
 }
 
 // Separable box blur of an A8 surface, three passes (close to a Gaussian) that together spread each pixel
@@ -166,15 +96,6 @@ void blurAlpha(cairo_surface_t* surface, int spread) {
     }
     cairo_surface_mark_dirty(surface);
 }
-
-// Where and how the layout is drawn on the bitmap.
-struct Placement {
-    int width = 0, height = 0;  // bitmap
-    double x = 0, y = 0;        // layout origin
-    double shadowX = 0, shadowY = 0;
-    int shadowBlur = 0;      // how far the blur spreads the shadow, a multiple of 3 pixels
-    double strokeWidth = 0;  // full line width; half of it lies outside the glyphs
-};
 
 // A colour for Cairo, components 0..1.
 struct Paint {
@@ -223,14 +144,6 @@ std::vector<uint8_t> toRgba(cairo_surface_t* surface) {
     return rgba;
 }
 
-double alignFactor(TextHAlign align) {
-    return align == TextHAlign::Left ? 0.0 : align == TextHAlign::Center ? 0.5 : 1.0;
-}
-
-double alignFactor(TextVAlign align) {
-    return align == TextVAlign::Top ? 0.0 : align == TextVAlign::Center ? 0.5 : 1.0;
-}
-
 PangoAlignment pangoAlignment(TextHAlign align) {
     return align == TextHAlign::Left     ? PANGO_ALIGN_LEFT
            : align == TextHAlign::Center ? PANGO_ALIGN_CENTER
@@ -257,14 +170,11 @@ TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float
     TextBitmap bitmap;
     if (utf8.empty())
         return bitmap;
-    if (!(scale > 0.f) || !std::isfinite(scale)) {
-        log("renderText: scale %g is not usable, using 1", double(scale));
-        scale = 1.f;
-    }
+    scale = detail::usableScale(scale);
     const std::string text = usableText(utf8);
-    float px = pixelSize(font, scale);
-    const float boxW = boxSide(font.dimensions.width, scale, "width");
-    const float boxH = boxSide(font.dimensions.height, scale, "height");
+    float px = detail::pixelSize(font, scale);
+    const float boxW = detail::boxSide(font.dimensions.width, scale, "width");
+    const float boxH = detail::boxSide(font.dimensions.height, scale, "height");
     const bool wrapped = font.wrap && boxW > 0.f;
 
     TextStack& stack = textStack();
@@ -281,70 +191,19 @@ TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float
     }
     // Clamp and None both cut the text at the box (the bitmap is the box); Shrink makes it fit.
     if (font.overflow == TextOverflow::Shrink && (boxW > 0.f || boxH > 0.f)) {
-        px = shrinkToFit(layout, desc, px, boxW, boxH, wrapped);
+        px = detail::shrinkToFit(px, boxW, boxH, wrapped, [&](float size) {
+            setFontSize(layout, desc, size);
+            return logicalExtents(layout);
+        });
+        setFontSize(layout, desc, px);
     }
-    const Extents e = logicalExtents(layout);
-
-    Placement place;
-    place.strokeWidth =
-        font.strokeEnabled ? 2.0 * double(std::clamp(finiteOr(font.strokeSize, 0.f) * scale, 0.f, px)) : 0.0;
-    const bool shadow = font.shadowEnabled && finiteOr(font.shadowOpacity, 0.f) > 0.f;
-    if (shadow) {
-        const double limit = kMaxBitmapSide;
-        place.shadowX = std::clamp(double(finiteOr(font.shadowOffset.x, 0.f) * scale), -limit, limit);
-        place.shadowY =
-            std::clamp(-double(finiteOr(font.shadowOffset.y, 0.f) * scale), -limit, limit);  // y up
-        const double blur = std::clamp(double(finiteOr(font.shadowBlur, 0.f) * scale), 0.0, 64.0);
-        place.shadowBlur = 3 * int(std::ceil(blur / 3));
-    }
-    const double textW = std::ceil(e.width), textH = std::ceil(e.height);
-    double w = 0, h = 0;
-    if (boxW > 0.f && wrapped) {
-        w = boxW;
-        place.x = 0;  // Pango aligns the lines inside the wrapping width
-    } else if (boxW > 0.f) {
-        w = boxW;
-        place.x = (double(boxW) - textW) * alignFactor(font.hAlign) - e.x;
-    } else {
-        w = textW;
-        place.x = -e.x;
-    }
-    if (boxH > 0.f) {
-        h = boxH;
-        place.y = (double(boxH) - textH) * alignFactor(font.vAlign) - e.y;
-    } else {
-        h = textH;
-        place.y = -e.y;
-    }
-    // Along a side without a box the text grows by its outline and its shadow, so that neither is cut off.
-    const double outline = std::ceil(place.strokeWidth / 2);
-    double left = outline, top = outline, right = outline, bottom = outline;
-    if (shadow) {
-        left = std::max(left, outline + place.shadowBlur - place.shadowX);
-        right = std::max(right, outline + place.shadowBlur + place.shadowX);
-        top = std::max(top, outline + place.shadowBlur - place.shadowY);
-        bottom = std::max(bottom, outline + place.shadowBlur + place.shadowY);
-    }
-    if (boxW <= 0.f) {
-        w += std::ceil(left) + std::ceil(right);
-        place.x += std::ceil(left);
-    }
-    if (boxH <= 0.f) {
-        h += std::ceil(top) + std::ceil(bottom);
-        place.y += std::ceil(top);
-    }
-    // Non-empty text always gives pixels, also when it is only a line break.
-    const int fullW = std::max(1, int(std::ceil(w))), fullH = std::max(1, int(std::ceil(h)));
-    place.width = std::min(fullW, kMaxBitmapSide);
-    place.height = std::min(fullH, kMaxBitmapSide);
-    if (place.width != fullW || place.height != fullH) {
-        log("renderText: text of %d x %d px is cut to %d x %d px", fullW, fullH, place.width, place.height);
-    }
+    const detail::TextPlacement place =
+        detail::placeText(font, scale, px, logicalExtents(layout), boxW, boxH, wrapped);
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, place.width, place.height);
     cairo_t* cr = cairo_create(surface);
     pango_cairo_update_layout(cr, layout);
-    if (shadow) {
+    if (place.shadow) {
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, place.width, place.height);
         cairo_t* mcr = cairo_create(mask);
         // Only the mask's alpha counts: the shape of outline and glyphs, fully opaque.

@@ -29,7 +29,7 @@ enum class PictureKind { Png, Jpeg, Unknown };
 // The kind of picture the data's signature names; Unknown also for no data.
 PictureKind pictureKind(const uint8_t* data, size_t size);
 
-// Straight RGBA to premultiplied, rounding to nearest.
+// Straight RGBA to premultiplied, rounding to nearest (also for the web text's canvas read-back).
 void premultiply(std::vector<uint8_t>& rgba);
 
 }  // namespace stage::detail
