@@ -1,12 +1,30 @@
+// createView, the one choice point of every build. Null: no GL. Headless and Window: headless EGL or an SDL2
+// window on the desktop; in the web build both are the web view on the page's canvas, the only surface a
+// page has.
 #include "view/create_view.h"
 
 #include "gl/stats_overlay.h"
 #include "stage/director.h"
 #include "view/frame_size.h"
+#if defined(__EMSCRIPTEN__)
+#include "web/view/web_view.h"
+#else
 #include "view/headless_view.h"
 #include "view/window_view.h"
+#endif
 
 namespace stage {
+namespace {
+
+std::unique_ptr<View> createGlView(const ViewDesc& desc) {
+#if defined(__EMSCRIPTEN__)
+    return createWebView(desc);
+#else
+    return desc.backend == ViewBackend::Headless ? createHeadlessView(desc) : createWindowView(desc);
+#endif
+}
+
+}  // namespace
 
 std::unique_ptr<View> createView(const ViewDesc& desc) {
     switch (desc.backend) {
@@ -19,8 +37,7 @@ std::unique_ptr<View> createView(const ViewDesc& desc) {
         }
         case ViewBackend::Headless:
         case ViewBackend::Window: {
-            auto view =
-                desc.backend == ViewBackend::Headless ? createHeadlessView(desc) : createWindowView(desc);
+            auto view = createGlView(desc);
             if (view)
                 Director::getInstance()->setStatsOverlay(drawStatsOverlay);
             return view;

@@ -32,8 +32,8 @@ family_warnings(stage_engine)
 file(GLOB STAGE_GL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/*.cpp)
 list(APPEND STAGE_GL_SOURCES
      ${CMAKE_CURRENT_SOURCE_DIR}/view/frame_size.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/web/view/web_view.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/web/view/create_view_web.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/view/create_view.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/web/view/web_view.cpp)
 add_library(stage_gl STATIC ${STAGE_GL_SOURCES})
 target_include_directories(stage_gl PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
 target_link_libraries(stage_gl PUBLIC stage_engine)
