@@ -21,6 +21,7 @@
 #include "circle/circle.h"
 #include "lint_bridge.h"
 #include "page_host.h"
+#include "phone_screen.h"
 #include "stage/director.h"
 #include "stage/engine.h"
 #include "stage/log.h"
@@ -120,26 +121,6 @@ void startLoop(Playground& p) {
     emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
 }
 
-// The home scene's circles, in the order the document gave them.
-std::vector<family::Circle*> homeCircles(stage::Director& director) {
-    std::vector<family::Circle*> circles;
-    stage::Scene* home = director.getSceneAt(0);
-    if (!home || home->getChildren().empty())
-        return circles;
-    for (stage::Node* child : home->getChildren().front()->getChildren()) {
-        if (auto* circle = dynamic_cast<family::Circle*>(child))
-            circles.push_back(circle);
-    }
-    return circles;
-}
-
-// A world point (design points, y up) as a frame pixel from the top-left.
-stage::Vec2 framePixel(const stage::View& view, stage::Vec2 world) {
-    const stage::Vec2 origin = view.getVisibleOrigin();
-    const float scale = view.getScale();
-    return {(world.x - origin.x) * scale, view.getFrameSize().height - (world.y - origin.y) * scale};
-}
-
 std::string number(double value) {
     if (!std::isfinite(value))
         return "null";
@@ -179,7 +160,7 @@ std::string stateJson(Playground& p) {
     const float range = std::max(1.f, std::floor(director.getWinSize().width * 2.f / 100.f));
     json += ",\"circles\":[";
     bool first = true;
-    for (family::Circle* circle : homeCircles(director)) {
+    for (family::Circle* circle : host_side::homeCircles(director)) {
         const stage::Vec2 at = circle->getPosition();
         const stage::Vec2 seat = circle->seat_position;
         const bool settled = homeRunning && circle->isVisible() &&
@@ -191,7 +172,8 @@ std::string stateJson(Playground& p) {
             json += ',';
         first = false;
         json += "{\"id\":" + jsonString(circle->id) + ",\"url\":" + jsonString(circle->url);
-        json += ",\"seat\":" + point(framePixel(view, seat)) + ",\"at\":" + point(framePixel(view, at));
+        json += ",\"seat\":" + point(host_side::worldToFramePixel(view, seat)) +
+                ",\"at\":" + point(host_side::worldToFramePixel(view, at));
         json +=
             ",\"radius\":" +
             number(0.5 * static_cast<double>(circle->size.width * circle->seat_scale.x * view.getScale()));
