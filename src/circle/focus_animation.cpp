@@ -5,6 +5,7 @@
 
 #include "bridge/host_calls.h"
 #include "circle/circle.h"
+#include "circle/hub_value.h"
 #include "focus/focus_scene.h"
 #include "focus/transition_fade.h"
 #include "stage/actions.h"
@@ -21,26 +22,6 @@ constexpr float kEaseRate = 2.f;
 constexpr float kFadeSeconds = 2.f;
 constexpr int kFrontZOrder = 10;
 constexpr int kBackZOrder = 0;
-
-// The object a hub value carries, or null (with a log line) for a node of another kind.
-Object* as_object(const NodePtr& node, const char* reaction) {
-    auto* object = dynamic_cast<Object*>(node.get());
-    if (!object) {
-        stage::log("%s: the node %p is not a circle; nothing to do", reaction,
-                   static_cast<void*>(node.get()));
-    }
-    return object;
-}
-
-// The circle a hub value carries (for its touch_enabled), or null with the same log line.
-Circle* as_circle(const NodePtr& node, const char* reaction) {
-    auto* circle = dynamic_cast<Circle*>(node.get());
-    if (!circle) {
-        stage::log("%s: the node %p is not a circle; nothing to do", reaction,
-                   static_cast<void*>(node.get()));
-    }
-    return circle;
-}
 
 // A jump of one arc to target while scaling to scale, both eased in and out.
 stage::FiniteTimeAction* jump_and_scale(const stage::Vec2& target, const stage::Vec2& scale) {

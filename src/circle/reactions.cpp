@@ -4,24 +4,14 @@
 #include <cstdlib>
 
 #include "circle/circle.h"
+#include "circle/hub_value.h"
 #include "stage/actions.h"
 #include "stage/director.h"
-#include "stage/log.h"
 
 namespace family {
 namespace {
 
 constexpr unsigned int kPulseRepeats = 4294967294u;
-
-// The object a hub value carries, or null (with a log line) for a node of another kind.
-Object* as_object(const NodePtr& node, const char* reaction) {
-    auto* object = dynamic_cast<Object*>(node.get());
-    if (!object) {
-        stage::log("%s: the node %p is not a circle; nothing to do", reaction,
-                   static_cast<void*>(node.get()));
-    }
-    return object;
-}
 
 // The object of a debounced reaction, or null when it has left the scene since it was touched.
 Object* still_in_scene(const NodePtr& node, const char* reaction) {
