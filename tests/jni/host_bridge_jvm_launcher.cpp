@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "java_vm.h"
+
 namespace {
 
 constexpr char kDriver[] = "org/stagex/hostbridge/HostBridgeDriver";
@@ -143,23 +145,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[3]);
         return 2;
     }
-    std::string classPath = std::string("-Djava.class.path=") + argv[1];
-    std::string libraryPath = std::string("-Djava.library.path=") + argv[2];
-    JavaVMOption options[] = {
-        {const_cast<char*>(classPath.c_str()), nullptr},
-        {const_cast<char*>(libraryPath.c_str()), nullptr},
-        {const_cast<char*>("-Xcheck:jni"), nullptr},                   // misuse of JNI aborts or warns
-        {const_cast<char*>("-XX:+DisplayVMOutputToStderr"), nullptr},  // so that its warnings are seen
-        {const_cast<char*>("-Xmx256m"), nullptr},
-    };
-    JavaVMInitArgs init{};
-    init.version = JNI_VERSION_1_8;
-    init.nOptions = sizeof options / sizeof options[0];
-    init.options = options;
-    init.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &init) != JNI_OK) {
+    JavaVM* vm = createJavaVm(
+        {
+            std::string("-Djava.class.path=") + argv[1],
+            std::string("-Djava.library.path=") + argv[2],
+            "-Xcheck:jni",                   // misuse of JNI aborts or warns
+            "-XX:+DisplayVMOutputToStderr",  // so that its warnings are seen
+            "-Xmx256m",
+        },
+        &env);
+    if (!vm) {
         std::fprintf(stderr, "host_bridge_jvm_launcher: cannot create a Java VM\n");
         g_capture.finish();
         return 2;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "java_vm.h"
 #include "stage/host_call.h"
 #include "stage/log.h"
 
@@ -19,23 +20,11 @@ constexpr char kRecorder[] = "org/stagex/test/Recorder";
 
 // The process's Java VM, created on first use with the test classes on its class path.
 JavaVM* testVm() {
-    static JavaVM* vm = [] {
-        std::string classPath = std::string("-Djava.class.path=") + FAMILY_TEST_CLASS_PATH;
-        JavaVMOption options[] = {
-            {const_cast<char*>(classPath.c_str()), nullptr},
-            {const_cast<char*>("-Xcheck:jni"), nullptr},  // the VM aborts on misuse of JNI
-            {const_cast<char*>("-Xmx64m"), nullptr},
-        };
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = sizeof options / sizeof options[0];
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JavaVM* created = nullptr;
-        JNIEnv* env = nullptr;
-        return JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) == JNI_OK ? created
-                                                                                           : nullptr;
-    }();
+    static JavaVM* vm = createJavaVm({
+        std::string("-Djava.class.path=") + FAMILY_TEST_CLASS_PATH,
+        "-Xcheck:jni",  // the VM aborts on misuse of JNI
+        "-Xmx64m",
+    });
     return vm;
 }
 
@@ -47,7 +36,7 @@ std::u16string unitsOf(JNIEnv* env, jstring text) {
 }
 
 class JvmHostCall : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         JavaVM* vm = testVm();
         ASSERT_NE(vm, nullptr) << "cannot create a Java VM with class path " << FAMILY_TEST_CLASS_PATH;
@@ -123,7 +112,7 @@ protected:
     JNIEnv* env_ = nullptr;
     jclass recorder_ = nullptr;
 
-private:
+  private:
     stage::LogSink previousSink_;
     std::mutex linesMutex_;
     std::vector<std::string> lines_;
