@@ -18,18 +18,22 @@ struct TouchSight {
     bool inside = false;
 };
 
-TouchSight look(const Circle& circle, const std::vector<stage::Touch*>& touches) {
+double d(float value) {
+    return static_cast<double>(value);
+}
+
+// The sight of the event's first touch, with a log line that starts with the handler's name.
+TouchSight look(const Circle& circle, const std::vector<stage::Touch*>& touches, const char* handler) {
     TouchSight sight;
     const stage::Node* parent = circle.getParent();
     const stage::Vec2 world = touches.front()->getLocation();
     sight.location = parent ? parent->convertToNodeSpace(world) : world;
     sight.hit = hit_rect(circle);
     sight.inside = sight.hit.containsPoint(sight.location);
+    stage::log("%s location = (%f, %f) in boundingBox [(%f, %f), (%f, %f)]", handler, d(sight.location.x),
+               d(sight.location.y), d(sight.hit.origin.x), d(sight.hit.origin.y), d(sight.hit.size.width),
+               d(sight.hit.size.height));
     return sight;
-}
-
-double d(float value) {
-    return static_cast<double>(value);
 }
 
 void on_began(Circle* circle, const std::weak_ptr<Local>& weak_hub,
@@ -37,10 +41,7 @@ void on_began(Circle* circle, const std::weak_ptr<Local>& weak_hub,
     if (touches.empty()) {
         return;
     }
-    const TouchSight sight = look(*circle, touches);
-    stage::log("onTouchBegan location = (%f, %f) in boundingBox [(%f, %f), (%f, %f)]", d(sight.location.x),
-               d(sight.location.y), d(sight.hit.origin.x), d(sight.hit.origin.y), d(sight.hit.size.width),
-               d(sight.hit.size.height));
+    const TouchSight sight = look(*circle, touches, "onTouchBegan");
     std::shared_ptr<Local> hub = weak_hub.lock();
     if (hub && sight.inside && circle->touch_enabled) {
         stage::log("isMe");
@@ -53,10 +54,7 @@ void on_moved(Circle* circle, const std::weak_ptr<Local>& weak_hub,
     if (touches.empty()) {
         return;
     }
-    const TouchSight sight = look(*circle, touches);
-    stage::log("onTouchMoved location = (%f, %f) in boundingBox [(%f, %f), (%f, %f)]", d(sight.location.x),
-               d(sight.location.y), d(sight.hit.origin.x), d(sight.hit.origin.y), d(sight.hit.size.width),
-               d(sight.hit.size.height));
+    const TouchSight sight = look(*circle, touches, "onTouchMoved");
     std::shared_ptr<Local> hub = weak_hub.lock();
     if (hub && !sight.inside && circle->touch_enabled) {
         stage::log("isMe");
@@ -69,10 +67,7 @@ void on_released(Circle* circle, const std::weak_ptr<Local>& weak_hub,
     if (touches.empty()) {
         return;
     }
-    const TouchSight sight = look(*circle, touches);
-    stage::log("on_released location = (%f, %f) in boundingBox [(%f, %f), (%f, %f)]", d(sight.location.x),
-               d(sight.location.y), d(sight.hit.origin.x), d(sight.hit.origin.y), d(sight.hit.size.width),
-               d(sight.hit.size.height));
+    const TouchSight sight = look(*circle, touches, "on_released");
     std::shared_ptr<Local> hub = weak_hub.lock();
     if (hub && sight.inside && circle->touch_enabled) {
         stage::log("isMe");
