@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "detail/in_process_host.h"
 #include "detail/utf16.h"
 #include "stage/log.h"
 
@@ -14,7 +15,6 @@ namespace {
 static_assert(std::is_same_v<jchar, uint16_t>, "Java characters are UTF-16 code units");
 
 std::atomic<JavaVM*> g_vm{nullptr};
-std::atomic<InProcessHost*> g_host{nullptr};
 
 // A thread that a host call attached to the Java VM is detached again when it exits, unless the VM has been
 // unset by then (it may be gone).
@@ -86,7 +86,7 @@ std::string takeException(JNIEnv* env) {
 
 // Local references made for one call, deleted when the call is over.
 class LocalRefs {
-public:
+  public:
     explicit LocalRefs(JNIEnv* env) : env_(env) {}
     ~LocalRefs() {
         for (jobject ref : refs_) env_->DeleteLocalRef(ref);
@@ -95,7 +95,7 @@ public:
     LocalRefs& operator=(const LocalRefs&) = delete;
     void add(jobject ref) { refs_.push_back(ref); }
 
-private:
+  private:
     JNIEnv* env_;
     std::vector<jobject> refs_;
 };
@@ -163,10 +163,6 @@ void setJavaVM(JavaVM* vm) {
     g_vm.store(vm);
 }
 
-InProcessHost* setInProcessHost(InProcessHost* host) {
-    return g_host.exchange(host);
-}
-
 std::string jstringToUtf8(JNIEnv* env, jstring text) {
     if (!env || !text)
         return "";
@@ -189,11 +185,8 @@ void callStaticVoid(const std::string& classPath, const std::string& method, con
                     const std::vector<HostValue>& args) {
     if (JavaVM* vm = g_vm.load()) {
         callThroughJni(vm, classPath, method, signature, args);
-    } else if (InProcessHost* host = g_host.load()) {
-        host->callStaticVoid(classPath, method, signature, args);
     } else {
-        log("callStaticVoidMethod(%s, %s, %s): no host, call dropped", classPath.c_str(), method.c_str(),
-            signature);
+        callInProcessHost(classPath, method, signature, args);
     }
 }
 

@@ -1,32 +1,12 @@
 // Host calls in the web build: there is no Java VM in a browser, so every call goes to the in-process host,
 // which the page's bundle provides (tools/family-web: it hands each call to JavaScript).
-#include <atomic>
+#include "detail/in_process_host.h"
 
-#include "stage/host_call.h"
-#include "stage/log.h"
-
-namespace stage {
-namespace {
-
-std::atomic<InProcessHost*> g_host{nullptr};
-
-}  // namespace
-
-InProcessHost* setInProcessHost(InProcessHost* host) {
-    return g_host.exchange(host);
-}
-
-namespace detail {
+namespace stage::detail {
 
 void callStaticVoid(const std::string& classPath, const std::string& method, const char* signature,
                     const std::vector<HostValue>& args) {
-    if (InProcessHost* host = g_host.load()) {
-        host->callStaticVoid(classPath, method, signature, args);
-    } else {
-        log("callStaticVoidMethod(%s, %s, %s): no host, call dropped", classPath.c_str(), method.c_str(),
-            signature);
-    }
+    callInProcessHost(classPath, method, signature, args);
 }
 
-}  // namespace detail
-}  // namespace stage
+}  // namespace stage::detail
