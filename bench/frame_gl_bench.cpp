@@ -162,6 +162,17 @@ struct HomeScreen {
             glFinish();  // frames stepped without it may still be queued
     }
 
+    // The sample document the app prints, every circle landed; its first circle's label shown when asked.
+    void loadSample(bool labelShown) {
+        std::ostringstream json;
+        family::write_sample_document(json, {});
+        load(json.str(), 6);
+        if (labelShown) {
+            notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
+            engine->step(2);
+        }
+    }
+
     stage::Node* layer() const {
         stage::Scene* scene = engine->director().getRunningScene();
         return scene && !scene->getChildren().empty() ? scene->getChildren().front() : nullptr;
@@ -261,11 +272,7 @@ void BM_SampleSteadyFrame(benchmark::State& state) {
         state.SkipWithError("the home screen did not launch headless");
         return;
     }
-    std::ostringstream json;
-    family::write_sample_document(json, {});
-    home.load(json.str(), 6);
-    notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
-    home.engine->step(2);
+    home.loadSample(true);
     measureFrames(state, home);
 }
 BENCHMARK(BM_SampleSteadyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -276,9 +283,7 @@ void BM_SampleFadeFrame(benchmark::State& state) {
         state.SkipWithError("the home screen did not launch headless");
         return;
     }
-    std::ostringstream json;
-    family::write_sample_document(json, {});
-    home.load(json.str(), 6);
+    home.loadSample(false);
     family::Circle* opened = home.largestCircle();
     if (!opened) {
         state.SkipWithError("no circle to open");
@@ -462,11 +467,7 @@ void BM_FloorSamplePictures(benchmark::State& state) {
         state.SkipWithError("the home screen did not launch headless");
         return;
     }
-    std::ostringstream json;
-    family::write_sample_document(json, {});
-    home.load(json.str(), 6);
-    notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
-    home.engine->step(2);
+    home.loadSample(true);
     ContentRecorder recorder;
     home.engine->director().getRunningScene()->visit(recorder, stage::Affine{});
     measureRendererFrames(state, home, [&](stage::Renderer& r) {
