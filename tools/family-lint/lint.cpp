@@ -16,6 +16,7 @@
 
 #include "app/family_app.h"
 #include "document/canvas.h"
+#include "document/json_string.h"
 #include "document/lookup.h"
 #include "document/reader.h"
 #include "keys.h"
@@ -46,23 +47,9 @@ bool plain_word(const std::string& name) {
     });
 }
 
-// Text between double quotes, with quotes, backslashes and control bytes escaped as JSON does.
+// Text between double quotes, escaped as JSON does.
 std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return document::json_string(text);
 }
 
 std::string joined(const std::string& prefix, const std::string& name) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "circle/circle.h"
+#include "document/json_string.h"
 #include "scene/family_scene.h"
 #include "stage/clipping_node.h"
 #include "stage/director.h"
@@ -104,21 +105,7 @@ class Json {
             out_ << ',';
         first_ = false;
     }
-    void string(const std::string& s) {
-        out_ << '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                out_ << '\\' << c;
-            } else if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out_ << buf;
-            } else {
-                out_ << c;
-            }
-        }
-        out_ << '"';
-    }
+    void string(const std::string& s) { out_ << family::document::json_string(s); }
 
     std::ostringstream out_;
     bool first_ = true;

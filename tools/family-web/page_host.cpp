@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <variant>
 
+#include "document/json_string.h"
+
 // A fault in the page's handler is reported on the page's console; it never unwinds into the engine.
 EM_JS(void, family_web_host_call, (const char* json), {
     var call = JSON.parse(UTF8ToString(json));
@@ -19,22 +21,7 @@ EM_JS(void, family_web_host_call, (const char* json), {
 namespace family_web {
 
 std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
+    return family::document::json_string(text);
 }
 
 void PageHost::callStaticVoid(const std::string& classPath, const std::string& method,
