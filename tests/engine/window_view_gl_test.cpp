@@ -3,13 +3,7 @@
 // $DISPLAY the program starts its own Xvfb (from the xvfb package) for the length of the run.
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -17,13 +11,12 @@
 
 #include "gl/gl_renderer.h"
 #include "gl_test_support.h"
-
-extern char** environ;
+#include "xvfb_server.h"
 
 namespace stage::gltest {
 namespace {
 
-// Starts `Xvfb -displayfd` when there is no display and points $DISPLAY at it; stops it at the end.
+// Starts an Xvfb when there is no display and points $DISPLAY at it; stops it at the end.
 class XvfbEnvironment : public ::testing::Environment {
   public:
     static inline std::string failure;
@@ -32,49 +25,15 @@ class XvfbEnvironment : public ::testing::Environment {
         const char* display = std::getenv("DISPLAY");
         if (display && *display)
             return;
-        int fds[2];
-        if (pipe(fds) != 0) {
-            failure = "no pipe for Xvfb";
-            return;
-        }
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            pid_ = 0;
-            failure = "Xvfb could not be started (is the xvfb package installed?)";
-            return;
-        }
-        // Xvfb writes the display number it chose once it accepts clients.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(fds[0]);
-        if (number.empty()) {
-            failure = "Xvfb did not report a display";
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        const std::string started = server_.start("1280x1024x24", failure);
+        if (!started.empty())
+            setenv("DISPLAY", started.c_str(), 1);
     }
 
-    void TearDown() override {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    void TearDown() override { server_.stop(); }
 
   private:
-    pid_t pid_ = 0;
+    family::testing::XvfbServer server_;
 };
 
 const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);

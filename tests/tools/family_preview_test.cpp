@@ -23,6 +23,7 @@
 #include "control.h"
 #include "stage/image.h"
 #include "watch.h"
+#include "xvfb_server.h"
 
 extern char** environ;
 
@@ -140,54 +141,13 @@ TEST(PreviewControl, CommandsAreParsedOrRefusedAndOnlyCompleteNewLinesAreRead) {
 // ---- The tool in a window -------------------------------------------------------------------------------
 
 // An X server of our own (a screen that holds the 750 x 1334 frame), for the window tests.
-class Xvfb {
-  public:
+struct Xvfb {
     static inline std::string display;
     static inline std::string failure;
+    static inline family::testing::XvfbServer server;
 
-    static void start() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            failure = "no pipe for Xvfb";
-            return;
-        }
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // Xvfb keeps only the end it writes its display number to
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1400x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            pid_ = 0;
-            failure = "Xvfb could not be started (scripts/setup installs the xvfb package)";
-            return;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(fds[0]);
-        if (number.empty())
-            failure = "Xvfb did not report a display";
-        else
-            display = ":" + number;
-    }
-
-    static void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = 0;
-    }
-
-  private:
-    static inline pid_t pid_ = 0;
+    static void start() { display = server.start("1280x1400x24", failure); }
+    static void stop() { server.stop(); }
 };
 
 using Pixels = stage::Image;
