@@ -1,7 +1,7 @@
-// The home document reader: the properties of the JSON reader that the format relies on, and the nesting limit
-// that keeps hostile documents from overflowing the stack.
-#include "document/lookup.h"
+// The home document reader: the properties of the JSON reader that the format relies on, and the nesting
+// limit that keeps hostile documents from overflowing the stack.
 #include "document/reader.h"
+#include "document/lookup.h"
 
 #include <cstring>
 #include <random>
@@ -9,8 +9,8 @@
 #include <string>
 
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS
-#include <boost/property_tree/json_parser.hpp>
 #include <gtest/gtest.h>
+#include <boost/property_tree/json_parser.hpp>
 
 namespace {
 
@@ -19,14 +19,12 @@ using boost::property_tree::ptree;
 using family::document::get_string;
 using family::document::parse;
 
-std::string nested_arrays(std::size_t depth)
-{
+std::string nested_arrays(std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
 // {"a":{"a":...{"a":1}...}} with depth objects.
-std::string nested_objects(std::size_t depth)
-{
+std::string nested_objects(std::size_t depth) {
     std::string json;
     for (std::size_t i = 0; i < depth; ++i) {
         json += "{\"a\":";
@@ -37,8 +35,7 @@ std::string nested_objects(std::size_t depth)
 }
 
 // [[[]],[[]],...] with count siblings, each two levels deep.
-std::string shallow_siblings(std::size_t count)
-{
+std::string shallow_siblings(std::size_t count) {
     std::string json = "[";
     for (std::size_t i = 0; i < count; ++i) {
         json += i ? ",[[]]" : "[[]]";
@@ -46,14 +43,12 @@ std::string shallow_siblings(std::size_t count)
     return json + "]";
 }
 
-TEST(Reader, SkipsByteOrderMarkAndTrailingWhitespace)
-{
+TEST(Reader, SkipsByteOrderMarkAndTrailingWhitespace) {
     const ptree tree = parse("\xEF\xBB\xBF{\"canvas\": {\"size\": {\"width\": 750}}} \r\n\t ");
     EXPECT_EQ(get_string(tree, "canvas.size.width"), "750");
 }
 
-TEST(Reader, GarbageAfterDataIsASyntaxError)
-{
+TEST(Reader, GarbageAfterDataIsASyntaxError) {
     try {
         parse("{\"circles\": {}}\n}");
         FAIL() << "garbage after the top-level value was accepted";
@@ -63,16 +58,15 @@ TEST(Reader, GarbageAfterDataIsASyntaxError)
     }
 }
 
-TEST(Reader, SyntaxErrorsPropagate)
-{
-    for (const char* text : {"", "{", "{\"a\": 1,}", "{\"a\" 1}", "{'a': 1}", "{\"a\": tru}", "{\"a\": \"\\q\"}"}) {
+TEST(Reader, SyntaxErrorsPropagate) {
+    for (const char* text :
+         {"", "{", "{\"a\": 1,}", "{\"a\" 1}", "{'a': 1}", "{\"a\": tru}", "{\"a\": \"\\q\"}"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(parse(text), json_parser_error);
     }
 }
 
-TEST(Reader, ScalarsBecomeTextWithoutTheirJsonType)
-{
+TEST(Reader, ScalarsBecomeTextWithoutTheirJsonType) {
     const ptree tree = parse(R"({"n": 200, "s": "200", "e": 1e3, "t": true, "f": false, "z": null})");
     EXPECT_EQ(get_string(tree, "n"), "200");
     EXPECT_EQ(get_string(tree, "s"), "200");
@@ -83,9 +77,9 @@ TEST(Reader, ScalarsBecomeTextWithoutTheirJsonType)
     EXPECT_EQ(parse(R"({"size": {"width": 200}})"), parse(R"({"size": {"width": "200"}})"));
 }
 
-TEST(Reader, KeepsRepeatedMembersAndGivesArrayElementsEmptyKeys)
-{
-    const ptree tree = parse(R"({"circles": {"circle": {"id": 1}, "note": 0, "circle": {"id": 2}}, "list": [7, 8]})");
+TEST(Reader, KeepsRepeatedMembersAndGivesArrayElementsEmptyKeys) {
+    const ptree tree =
+        parse(R"({"circles": {"circle": {"id": 1}, "note": 0, "circle": {"id": 2}}, "list": [7, 8]})");
     std::string keys;
     for (const auto& [key, child] : tree.get_child("circles")) {
         keys += key + "=" + get_string(child, "id", child.data()) + ";";
@@ -98,8 +92,7 @@ TEST(Reader, KeepsRepeatedMembersAndGivesArrayElementsEmptyKeys)
     EXPECT_EQ(items, "[]7[]8");
 }
 
-TEST(Reader, ReadsBackWhatBoostsWriterWrites)
-{
+TEST(Reader, ReadsBackWhatBoostsWriterWrites) {
     ptree written;
     written.put("config.with.id", "q\"uote/slash\\back");
     written.put("text", "tab\tnl\nbell\x07 \xE6\x96\x87\xE5\xAD\x97 caf\xC3\xA9");
@@ -110,8 +103,7 @@ TEST(Reader, ReadsBackWhatBoostsWriterWrites)
 }
 
 // {"k0": [0], "k1": [1], ...}: count distinct member names.
-std::string distinct_keys(int count)
-{
+std::string distinct_keys(int count) {
     std::string json = "{";
     for (int i = 0; i < count; ++i) {
         json += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": [" + std::to_string(i) + "]";
@@ -119,11 +111,38 @@ std::string distinct_keys(int count)
     return json + "}";
 }
 
+// What a reader makes of a text: its tree, or its error as "message @line" (and an empty tree).
+struct Reading {
+    ptree tree;
+    std::string error;
+};
+
+template <class Read>
+Reading reading(Read read) {
+    try {
+        return {read(), ""};
+    } catch (const json_parser_error& error) {
+        return {ptree(), std::string(error.what()) + " @" + std::to_string(error.line())};
+    }
+}
+
+Reading boost_reading(const std::string& text) {
+    return reading([&] {
+        std::istringstream in(text);
+        ptree tree;
+        boost::property_tree::read_json(in, tree);
+        return tree;
+    });
+}
+
+Reading our_reading(const std::string& text) {
+    return reading([&] { return parse(text); });
+}
+
 // parse() runs Boost's parser over the text in place with call-backs of its own that add children more
 // cheaply; read_json over a string stream is the reference: the same tree for every text it accepts, the
 // same error (message and line) for every text it refuses.
-TEST(Reader, AgreesWithBoostsStreamReader)
-{
+TEST(Reader, AgreesWithBoostsStreamReader) {
     const std::string texts[] = {
         R"({"circles": {"circle": {"size": {"width": "190"}}, "note": [], "circle": {}, "circle": {"size": 1}}})",
         R"([[], [[1, {"a": [true, false]}], {}], "", {"": {"": ""}}, -1.5e+3])",
@@ -146,21 +165,10 @@ TEST(Reader, AgreesWithBoostsStreamReader)
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        ptree expected;
-        std::string expected_error;
-        try {
-            std::istringstream in(text);
-            boost::property_tree::read_json(in, expected);
-        } catch (const json_parser_error& error) {
-            expected_error = std::string(error.what()) + " @" + std::to_string(error.line());
-        }
-        try {
-            const ptree tree = parse(text);
-            EXPECT_EQ(expected_error, "");
-            EXPECT_EQ(tree, expected);
-        } catch (const json_parser_error& error) {
-            EXPECT_EQ(std::string(error.what()) + " @" + std::to_string(error.line()), expected_error);
-        }
+        const Reading expected = boost_reading(text);
+        const Reading read = our_reading(text);
+        EXPECT_EQ(read.error, expected.error);
+        EXPECT_EQ(read.tree, expected.tree);
     }
 }
 
@@ -237,29 +245,17 @@ class RandomText {
 
 // Plain texts are read without Boost's character source and anything else by Boost's parser; either way the
 // tree, or the error and its line, are read_json's over a stream, for thousands of random texts.
-TEST(Reader, AgreesWithBoostsStreamReaderOnRandomTexts)
-{
+TEST(Reader, AgreesWithBoostsStreamReaderOnRandomTexts) {
     RandomText texts(20240611);
     int accepted = 0;
     for (int i = 0; i < 4000; ++i) {
         const std::string text = texts.next();
         SCOPED_TRACE(text);
-        ptree expected;
-        std::string expected_error;
-        try {
-            std::istringstream in(text);
-            boost::property_tree::read_json(in, expected);
-        } catch (const json_parser_error& error) {
-            expected_error = std::string(error.what()) + " @" + std::to_string(error.line());
-        }
-        try {
-            const ptree tree = parse(text);
-            ASSERT_EQ(expected_error, "");
-            ASSERT_EQ(tree, expected);
-            ++accepted;
-        } catch (const json_parser_error& error) {
-            ASSERT_EQ(std::string(error.what()) + " @" + std::to_string(error.line()), expected_error);
-        }
+        const Reading expected = boost_reading(text);
+        const Reading read = our_reading(text);
+        ASSERT_EQ(read.error, expected.error);
+        ASSERT_EQ(read.tree, expected.tree);
+        accepted += read.error.empty();
     }
     EXPECT_GT(accepted, 400) << "enough of them are JSON";
     EXPECT_LT(accepted, 3600) << "enough of them are not";
@@ -271,8 +267,7 @@ struct NestingCase {
     bool accepted;
 };
 
-TEST(Reader, RefusesNestingDeeperThanTheLimit)
-{
+TEST(Reader, RefusesNestingDeeperThanTheLimit) {
     const NestingCase cases[] = {
         {"arrays at the limit", nested_arrays(family::document::max_nesting), true},
         {"arrays one past the limit", nested_arrays(family::document::max_nesting + 1), false},
@@ -298,8 +293,7 @@ TEST(Reader, RefusesNestingDeeperThanTheLimit)
     }
 }
 
-TEST(Reader, NestingErrorNamesTheLine)
-{
+TEST(Reader, NestingErrorNamesTheLine) {
     try {
         parse("{\n\"circles\":\n" + std::string(600, '['));
         FAIL() << "accepted";
@@ -309,11 +303,11 @@ TEST(Reader, NestingErrorNamesTheLine)
     }
 }
 
-TEST(Reader, ParsesLargeDocuments)
-{
+TEST(Reader, ParsesLargeDocuments) {
     std::string json = "{\"circles\": {";
     for (int i = 0; i < 20000; ++i) {
-        json += (i ? ", " : "") + std::string(R"("circle": {"config": {"with": {"id": ")") + std::to_string(i) + "\"}}}";
+        json += (i ? ", " : "") + std::string(R"("circle": {"config": {"with": {"id": ")") +
+                std::to_string(i) + "\"}}}";
     }
     json += "}}";
     const ptree tree = parse(json);
@@ -323,8 +317,7 @@ TEST(Reader, ParsesLargeDocuments)
 }
 
 // Text of exactly `bytes` bytes holding an array of `values - 1` zeros (the array itself is the root value).
-std::string zeros_array(std::size_t values, std::size_t bytes = 0)
-{
+std::string zeros_array(std::size_t values, std::size_t bytes = 0) {
     std::string json = "[";
     for (std::size_t i = 1; i < values; ++i) {
         json += i > 1 ? ",0" : "0";
@@ -336,8 +329,7 @@ std::string zeros_array(std::size_t values, std::size_t bytes = 0)
     return json;
 }
 
-TEST(Reader, RefusesDocumentsPastTheSizeLimits)
-{
+TEST(Reader, RefusesDocumentsPastTheSizeLimits) {
     using family::document::max_bytes;
     using family::document::max_values;
     struct Case {
