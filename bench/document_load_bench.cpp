@@ -172,13 +172,7 @@ struct HomeScreen {
     }
 
     // The circles of the home layer.
-    size_t circles() const {
-        size_t count = 0;
-        for (stage::Node* child : layer()->getChildren()) {
-            count += dynamic_cast<family::Circle*>(child) ? 1 : 0;
-        }
-        return count;
-    }
+    size_t circles() const { return family::circles_among(*layer()).size(); }
 
     FamilyApp app;
     std::unique_ptr<stage::Engine> engine;

@@ -45,11 +45,9 @@ struct HomeScreen {
         notify_stage_sceneJSONChanged("FamilyScene", json.str());
         engine->advance(3.5);
         stage::Scene* scene = engine->director().getRunningScene();
-        for (stage::Node* child : scene->getChildren().front()->getChildren()) {
-            auto* circle = dynamic_cast<family::Circle*>(child);
-            if (circle && (!opened || circle->size.width > opened->size.width)) {
+        for (family::Circle* circle : family::circles_among(*scene->getChildren().front())) {
+            if (!opened || circle->size.width > opened->size.width)
                 opened = circle;
-            }
         }
     }
     ~HomeScreen() {

@@ -180,9 +180,8 @@ struct HomeScreen {
 
     family::Circle* largestCircle() const {
         family::Circle* largest = nullptr;
-        for (stage::Node* child : layer()->getChildren()) {
-            auto* circle = dynamic_cast<family::Circle*>(child);
-            if (circle && (!largest || circle->size.width > largest->size.width))
+        for (family::Circle* circle : family::circles_among(*layer())) {
+            if (!largest || circle->size.width > largest->size.width)
                 largest = circle;
         }
         return largest;

@@ -20,15 +20,17 @@
 #include "app/family_app.h"
 #include "bridge/notifications.h"
 #include "circle/circle.h"
+#include "label_text.h"
 #include "scene/family_scene.h"
 #include "stage/director.h"
 #include "stage/engine.h"
 #include "stage/host_call.h"
 #include "stage/log.h"
-#include "stage/rich_text.h"
 #include "stage/scene.h"
 
 namespace {
+
+using family::testing::label_of;
 
 // Shown after every input: two circles, the second with a label keyed "title". Their ids carry the number
 // of the input, so that the circles of the previous input's good document never pass for this one's.
@@ -90,14 +92,8 @@ struct Road {
         return dynamic_cast<FamilyScene*>(scene->getChildren().front());
     }
     std::vector<family::Circle*> circles() const {
-        std::vector<family::Circle*> out;
-        if (FamilyScene* home = layer()) {
-            for (stage::Node* child : home->getChildren()) {
-                if (auto* circle = dynamic_cast<family::Circle*>(child))
-                    out.push_back(circle);
-            }
-        }
-        return out;
+        FamilyScene* home = layer();
+        return home ? family::circles_among(*home) : std::vector<family::Circle*>();
     }
     // Runs frames until done() holds, at most limit; whether it held.
     bool stepUntil(const std::function<bool()>& done, int limit) {
@@ -125,17 +121,6 @@ Road& road() {
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "document_fuzz: %s\n", what);
     __builtin_trap();
-}
-
-// The text of the first label under node, or "".
-std::string label_of(stage::Node* node) {
-    std::vector<stage::Node*> nodes = {node};
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (auto* label = dynamic_cast<stage::RichText*>(nodes[i]))
-            return label->getElements().empty() ? "" : label->getElements().front()->text;
-        for (stage::Node* child : nodes[i]->getChildren()) nodes.push_back(child);
-    }
-    return "";
 }
 
 // Taps the first circle where it is now; if that opens it, waits for the focus scene and comes back as the

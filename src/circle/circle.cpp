@@ -285,4 +285,13 @@ void Circle::born(std::shared_ptr<family::Local> hub, const stage::Size& /*canva
     install_touch_listener(*this, hub);
 }
 
+std::vector<Circle*> circles_among(const stage::Node& parent) {
+    std::vector<Circle*> circles;
+    for (stage::Node* child : parent.getChildren()) {
+        if (auto* circle = dynamic_cast<Circle*>(child))
+            circles.push_back(circle);
+    }
+    return circles;
+}
+
 }  // namespace family

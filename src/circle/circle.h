@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 #include <rxcpp/rx.hpp>
@@ -59,5 +60,8 @@ class Circle : public Object {
     Circle* import_record(const boost::property_tree::ptree& record, const stage::Size& canvas,
                           boost::property_tree::ptree* given_up);
 };
+
+// The circles among parent's children (the home layer's, for instance), in their order.
+std::vector<Circle*> circles_among(const stage::Node& parent);
 
 }  // namespace family

@@ -23,13 +23,14 @@
 #include "bridge/notifications.h"
 #include "circle/circle.h"
 #include "family_fixture.h"
+#include "label_text.h"
 #include "signals/global.h"
 #include "stage/host_call.h"
 #include "stage/log.h"
-#include "stage/rich_text.h"
 
 namespace {
 
+using family::testing::label_of;
 using family::testing::LaunchedApp;
 
 constexpr int kThreads = 8;
@@ -90,30 +91,9 @@ std::string document(const std::string& name) {
     return "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}, \"circles\": {" + members + "}}";
 }
 
-std::vector<family::Circle*> circles_of(const LaunchedApp& app) {
-    std::vector<family::Circle*> out;
-    if (FamilyScene* layer = app.layer()) {
-        for (stage::Node* child : layer->getChildren()) {
-            if (auto* c = dynamic_cast<family::Circle*>(child))
-                out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // The document a circle comes from: its id without "/<k>".
 std::string document_of(const family::Circle* circle) {
     return circle->id.substr(0, circle->id.rfind('/'));
-}
-
-std::string label_of(stage::Node* node) {
-    std::vector<stage::Node*> nodes = {node};
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (auto* label = dynamic_cast<stage::RichText*>(nodes[i]))
-            return label->getElements().empty() ? "" : label->getElements().front()->text;
-        for (stage::Node* child : nodes[i]->getChildren()) nodes.push_back(child);
-    }
-    return "";
 }
 
 bool showing(const LaunchedApp& app, const char* name) {
@@ -133,7 +113,7 @@ struct RoundTrip {
         ++frames;
         switch (phase) {
             case Phase::Idle: {
-                const std::vector<family::Circle*> circles = circles_of(app);
+                const std::vector<family::Circle*> circles = app.circles();
                 if (frames < 30 || circles.empty() || !showing(app, "FamilyScene"))
                     return;
                 const stage::Size& size = circles.front()->getContentSize();
@@ -231,7 +211,7 @@ TEST(HostThreadsStress, EightThreadsPushWhileTheEngineRunsFramesAndOpensCircles)
     while (going_on()) {
         app.engine.step(1);
         frame.fetch_add(1);
-        const std::vector<family::Circle*> circles = circles_of(app);
+        const std::vector<family::Circle*> circles = app.circles();
         for (const family::Circle* circle : circles)
             torn += document_of(circle) != document_of(circles.front());
         trip.frame(app);
@@ -246,7 +226,7 @@ TEST(HostThreadsStress, EightThreadsPushWhileTheEngineRunsFramesAndOpensCircles)
     const std::string last_name = "last";
     std::thread([&] { notify_stage_sceneJSONChanged("FamilyScene", document(last_name)); }).join();
     auto shows_last = [&] {
-        const std::vector<family::Circle*> circles = circles_of(app);
+        const std::vector<family::Circle*> circles = app.circles();
         return circles.size() == static_cast<size_t>(kThreads) &&
                std::all_of(circles.begin(), circles.end(),
                            [&](const family::Circle* c) { return document_of(c) == last_name; });
@@ -293,7 +273,7 @@ TEST(HostThreadsStress, EightThreadsPushWhileTheEngineRunsFramesAndOpensCircles)
     }
     for (std::thread& h : hosts) h.join();
     auto all_last_shown = [&] {
-        const std::vector<family::Circle*> circles = circles_of(app);
+        const std::vector<family::Circle*> circles = app.circles();
         if (circles.size() != static_cast<size_t>(kThreads))
             return false;
         for (int t = 0; t < kThreads; ++t) {

@@ -13,12 +13,13 @@
 #include "circle/circle.h"
 #include "engine_fixture.h"
 #include "family_fixture.h"
+#include "label_text.h"
 #include "recording_host.h"
 #include "signals/global.h"
-#include "stage/rich_text.h"
 
 namespace {
 
+using family::testing::label_of;
 using family::testing::LaunchedApp;
 
 constexpr int kThreads = 8;
@@ -39,24 +40,10 @@ std::string document(const std::vector<std::string>& circles) {
     return "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}, \"circles\": {" + members + "}}";
 }
 
-std::vector<std::string> circle_ids(FamilyScene* layer) {
+std::vector<std::string> circle_ids(const LaunchedApp& app) {
     std::vector<std::string> ids;
-    for (stage::Node* child : layer->getChildren()) {
-        if (auto* c = dynamic_cast<family::Circle*>(child))
-            ids.push_back(c->id);
-    }
+    for (const family::Circle* c : app.circles()) ids.push_back(c->id);
     return ids;
-}
-
-// The text of a circle's current label, or "" when it shows none.
-std::string label_of(family::Circle* circle) {
-    std::vector<stage::Node*> nodes = {circle};
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (auto* label = dynamic_cast<stage::RichText*>(nodes[i]))
-            return label->getElements().empty() ? "" : label->getElements().front()->text;
-        for (stage::Node* child : nodes[i]->getChildren()) nodes.push_back(child);
-    }
-    return "";
 }
 
 TEST(HostThreads, DocumentsAndTextChangesFromEightThreadsWhileFramesRun) {
@@ -88,7 +75,7 @@ TEST(HostThreads, DocumentsAndTextChangesFromEightThreadsWhileFramesRun) {
     int torn = 0;
     while (running > 0) {
         app.engine.step(1);
-        const std::vector<std::string> ids = circle_ids(app.layer());
+        const std::vector<std::string> ids = circle_ids(app);
         for (const std::string& id : ids) {
             if (id.substr(0, id.size() - 2) != ids.front().substr(0, ids.front().size() - 2))
                 ++torn;
@@ -103,8 +90,8 @@ TEST(HostThreads, DocumentsAndTextChangesFromEightThreadsWhileFramesRun) {
         last.push_back(circle("c" + std::to_string(t), 50 + 80 * t, "k" + std::to_string(t)));
     notify_stage_sceneJSONChanged("FamilyScene", document(last));
     const std::vector<std::string> expected_ids = {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"};
-    for (int frame = 0; frame < 20000 && circle_ids(app.layer()) != expected_ids; ++frame) app.engine.step(1);
-    ASSERT_EQ(circle_ids(app.layer()), expected_ids);
+    for (int frame = 0; frame < 20000 && circle_ids(app) != expected_ids; ++frame) app.engine.step(1);
+    ASSERT_EQ(circle_ids(app), expected_ids);
 
     // Every thread's text changes reach its circle in order, and the last one stays shown.
     hosts.clear();
@@ -116,11 +103,7 @@ TEST(HostThreads, DocumentsAndTextChangesFromEightThreadsWhileFramesRun) {
         });
     }
     for (std::thread& h : hosts) h.join();
-    std::vector<family::Circle*> circles;
-    for (stage::Node* child : app.layer()->getChildren()) {
-        if (auto* c = dynamic_cast<family::Circle*>(child))
-            circles.push_back(c);
-    }
+    const std::vector<family::Circle*> circles = app.circles();
     auto all_shown = [&] {
         for (int t = 0; t < kThreads; ++t) {
             if (label_of(circles[static_cast<size_t>(t)]) != std::to_string(t) + "/50")

@@ -136,12 +136,8 @@ TEST(FocusFadeRendering, TheWholeHomeScreenGoesBlack) {
         write_sample_document(json, {});
         notify_stage_sceneJSONChanged("FamilyScene", json.str());
         app.engine.advance(3.5);
-        Circle* circle = nullptr;
-        for (stage::Node* child : app.layer()->getChildren()) {
-            if (auto* c = dynamic_cast<Circle*>(child)) {
-                circle = c;
-            }
-        }
+        const std::vector<Circle*> circles = app.circles();
+        Circle* circle = circles.empty() ? nullptr : circles.back();
         ASSERT_NE(circle, nullptr);
         circle->stopAllActions();  // tapped where it floats
         const stage::View* view = app.engine.view();

@@ -64,14 +64,7 @@ class DocumentLoading : public ::testing::Test {
     stage::Node* home() const { return app->engine.director().getSceneAt(0)->getChildren().front(); }
 
     // The circles of the home layer, in drawing order of arrival.
-    std::vector<family::Circle*> circles() const {
-        std::vector<family::Circle*> out;
-        for (stage::Node* child : home()->getChildren()) {
-            if (auto* c = dynamic_cast<family::Circle*>(child))
-                out.push_back(c);
-        }
-        return out;
-    }
+    std::vector<family::Circle*> circles() const { return family::circles_among(*home()); }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
         for (family::Circle* c : circles()) out.push_back(c->id);

@@ -92,17 +92,6 @@ std::string document(int n) {
     return "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}, \"circles\": {" + members + "}}";
 }
 
-std::vector<family::Circle*> circles_of(LaunchedApp& app) {
-    std::vector<family::Circle*> out;
-    if (FamilyScene* layer = app.layer()) {
-        for (stage::Node* child : layer->getChildren()) {
-            if (auto* c = dynamic_cast<family::Circle*>(child))
-                out.push_back(c);
-        }
-    }
-    return out;
-}
-
 bool showing(LaunchedApp& app, const char* name) {
     stage::Scene* scene = app.engine.director().getRunningScene();
     return scene && !scene->isTransition() && scene->getName() == name;
@@ -111,7 +100,7 @@ bool showing(LaunchedApp& app, const char* name) {
 // Taps the first circle of document n at its seat; when the focus scene comes, the host comes back.
 // Whether it opened.
 bool open_and_come_back(LaunchedApp& app) {
-    const std::vector<family::Circle*> circles = circles_of(app);
+    const std::vector<family::Circle*> circles = app.circles();
     if (circles.empty())
         return false;
     const stage::Size& size = circles.front()->getContentSize();
@@ -165,7 +154,7 @@ TEST(DocumentSoak, ResidentMemoryStaysFlatWhileDocumentsReplaceEachOther) {
         const bool is_sample = n % 10 == 9;
         notify_stage_sceneJSONChanged("FamilyScene", is_sample ? sample : document(n));
         app.engine.step(3);
-        ASSERT_FALSE(circles_of(app).empty()) << "document " << n << " was not loaded";
+        ASSERT_FALSE(app.circles().empty()) << "document " << n << " was not loaded";
         for (int c = 0; c < 12; c += 2)
             notify_stage_setTextChanged("FamilyScene", "k" + std::to_string(c), "n" + std::to_string(n));
         notify_stage_setTextChanged("FamilyScene", "Orvane", "label " + std::to_string(n));

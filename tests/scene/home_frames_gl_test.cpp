@@ -109,9 +109,8 @@ class SampleHome {
 
     Circle* largestCircle() {
         Circle* largest = nullptr;
-        for (stage::Node* child : app_.layer()->getChildren()) {
-            auto* circle = dynamic_cast<Circle*>(child);
-            if (circle && (!largest || circle->size.width > largest->size.width))
+        for (Circle* circle : app_.circles()) {
+            if (!largest || circle->size.width > largest->size.width)
                 largest = circle;
         }
         return largest;

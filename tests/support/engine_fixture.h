@@ -54,7 +54,8 @@ class LogCapture {
     std::string find(const std::string& text) const {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const std::string& line : lines_) {
-            if (line.find(text) != std::string::npos) return line;
+            if (line.find(text) != std::string::npos)
+                return line;
         }
         return "";
     }

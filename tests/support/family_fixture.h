@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/family_app.h"
+#include "circle/circle.h"
 #include "scene/family_scene.h"
 #include "stage/director.h"
 #include "stage/engine.h"
@@ -38,6 +40,12 @@ struct LaunchedApp {
         if (!scene || scene->getChildren().empty())
             return nullptr;
         return dynamic_cast<FamilyScene*>(scene->getChildren().front());
+    }
+
+    // The home layer's circles, in order; none without a layer.
+    std::vector<family::Circle*> circles() const {
+        FamilyScene* home = layer();
+        return home ? family::circles_among(*home) : std::vector<family::Circle*>();
     }
 
     stage::Engine engine;

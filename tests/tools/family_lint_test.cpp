@@ -41,7 +41,8 @@ using family::lint::LintOptions;
 // assets/, and a link in res/ that leads out of it.
 fs::path picture_root() {
     static const fs::path root = [] {
-        const fs::path dir = fs::path(::testing::TempDir()) / ("family_lint_pictures-" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::path(::testing::TempDir()) / ("family_lint_pictures-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         for (const char* folder : {"res/3x/family", "res/common/family", "assets/family", "outside"}) {
             fs::create_directories(dir / folder);
@@ -388,11 +389,7 @@ TEST(Lint, AgreesWithTheLoader) {
 
         notify_stage_sceneJSONChanged("FamilyScene", json);
         app.engine.step(2);
-        std::vector<family::Circle*> built;
-        for (stage::Node* child : app.layer()->getChildren()) {
-            if (auto* circle = dynamic_cast<family::Circle*>(child))
-                built.push_back(circle);
-        }
+        const std::vector<family::Circle*> built = app.circles();
         const std::size_t expected = refused ? 0 : stops_at ? *stops_at + 1 : records;
         EXPECT_EQ(built.size(), expected) << everything(findings);
         if (stops_at && built.size() == expected) {
@@ -408,7 +405,8 @@ TEST(Lint, AgreesWithTheLoader) {
 class FamilyLintTool : public ::testing::Test {
   protected:
     static fs::path write(const std::string& name, const std::string& content) {
-        const fs::path dir = fs::path(::testing::TempDir()) / ("family_lint_tool-" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::path(::testing::TempDir()) / ("family_lint_tool-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / name, std::ios::binary) << content;
         return dir / name;

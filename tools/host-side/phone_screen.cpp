@@ -11,15 +11,10 @@
 namespace host_side {
 
 std::vector<family::Circle*> homeCircles(stage::Director& director) {
-    std::vector<family::Circle*> circles;
     stage::Scene* home = director.getSceneAt(0);
     if (!home || home->getChildren().empty())
-        return circles;
-    for (stage::Node* child : home->getChildren().front()->getChildren()) {
-        if (auto* circle = dynamic_cast<family::Circle*>(child))
-            circles.push_back(circle);
-    }
-    return circles;
+        return {};
+    return family::circles_among(*home->getChildren().front());
 }
 
 stage::Vec2 worldToFramePixel(const stage::View& view, stage::Vec2 world) {
