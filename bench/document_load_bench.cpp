@@ -7,13 +7,8 @@
 //   BM_DocumentRoad/N          N circles into a scene that shows its backdrop alone (the first document);
 //                              the time is the push plus the one frame that runs the handler (null view).
 //   BM_DocumentRoadReplacing/N the same document again over its own N circles, which go first.
-//   BM_SteadyFrame             a whole frame (update, render, glFinish) of the six-circle document, landed
-//   and
-//                              floating with its label shown, headless on EGL at 750 x 1334;
-//   BM_ClearFrameSameView      a plain clear of that same view, in the same run.
 // Counters: handler_ms, the document handler's own span from its first log line to its last;
-// allocs, the heap allocations of the push and the frame; update_ms and render_ms of the frame.
-#include <GLES2/gl2.h>
+// allocs, the heap allocations of the push and the frame. Frames are measured by frame_gl_bench.
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
@@ -34,7 +29,6 @@
 #include "stage/engine.h"
 #include "stage/log.h"
 #include "stage/scene.h"
-#include "view/create_view.h"
 
 using bench::allocations;
 
@@ -117,15 +111,15 @@ std::string home_document(int circles) {
 
 // ---- The home screen ----
 
-// The real home screen on the null view or headless EGL, with log lines dropped (the handler's first and
+// The real home screen on the null view, with log lines dropped (the handler's first and
 // last lines are timed) and standard output (the printed sample document) swallowed while it lives.
 struct HomeScreen {
-    explicit HomeScreen(stage::ViewBackend backend) : previous_cout(std::cout.rdbuf(swallowed.rdbuf())) {
+    HomeScreen() : previous_cout(std::cout.rdbuf(swallowed.rdbuf())) {
         // A neutral latest record: nothing left in the global hub reaches this home scene.
         g_global.subject_scene_json_changed.get_subscriber().on_next({"", ""});
         g_global.subject_scene_text_changed.get_subscriber().on_next({"", "", ""});
         stage::setLogSink([this](const std::string& line) { time_handler(line); });
-        engine = std::make_unique<stage::Engine>(desc(backend));
+        engine = std::make_unique<stage::Engine>(desc());
         launched = engine->launch(app);
         engine->step(2);  // the hub's initial empty document
         srand(7);
@@ -136,14 +130,11 @@ struct HomeScreen {
         stage::setLogSink({});
     }
 
-    static stage::EngineDesc desc(stage::ViewBackend backend) {
+    static stage::EngineDesc desc() {
         stage::EngineDesc d;
         d.view.frame = stage::Size(750.f, 1334.f);
-        d.view.backend = backend;
+        d.view.backend = stage::ViewBackend::Null;
         d.resourceRoot = FAMILY_SOURCE_DIR;
-        if (backend != stage::ViewBackend::Null) {
-            d.makeView = [](const stage::ViewDesc& v) { return stage::createView(v); };
-        }
         return d;
     }
 
@@ -188,7 +179,7 @@ struct HomeScreen {
 // (when given) and carried.
 void measure_road(benchmark::State& state, bool replacing) {
     const int n = static_cast<int>(state.range(0));
-    HomeScreen home(stage::ViewBackend::Null);
+    HomeScreen home;
     if (!home.launched) {
         state.SkipWithError("the home screen did not launch");
         return;
@@ -240,56 +231,6 @@ void BM_DocumentRoadReplacing(benchmark::State& state) {
     measure_road(state, true);
 }
 BENCHMARK(BM_DocumentRoadReplacing)->Arg(6)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-// The six-circle document loaded on headless EGL, its label shown, every circle landed and floating.
-void BM_SteadyFrame(benchmark::State& state) {
-    HomeScreen home(stage::ViewBackend::Headless);
-    if (!home.launched) {
-        state.SkipWithError("the home screen did not launch headless");
-        return;
-    }
-    notify_stage_sceneJSONChanged("FamilyScene", home_document(6));
-    home.engine->step(1);
-    notify_stage_setTextChanged("FamilyScene", "${c0}", "活动 Activity");
-    home.engine->advance(4.0);  // the label drawn; the random delay (< 1 s) and the 2 s flight over
-    stage::Director& director = home.engine->director();
-    double update = 0.0;
-    double render = 0.0;
-    size_t allocated = 0;
-    for (auto _ : state) {
-        const size_t before = allocations;
-        home.engine->step(1);
-        glFinish();
-        allocated += allocations - before;
-        update += director.getLastFrameTiming().update;
-        render += director.getLastFrameTiming().render;
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["update_ms"] = benchmark::Counter(update * 1e3 / n);
-    state.counters["render_ms"] = benchmark::Counter(render * 1e3 / n);
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocated) / n);
-    state.counters["drawCalls"] = director.getRenderer()->stats().drawCalls;
-}
-BENCHMARK(BM_SteadyFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_ClearFrameSameView(benchmark::State& state) {
-    HomeScreen home(stage::ViewBackend::Headless);
-    if (!home.launched) {
-        state.SkipWithError("the home screen did not launch headless");
-        return;
-    }
-    stage::Director& director = home.engine->director();
-    stage::Renderer& renderer = *director.getRenderer();
-    const stage::Rect visible(director.getVisibleOrigin().x, director.getVisibleOrigin().y,
-                              director.getVisibleSize().width, director.getVisibleSize().height);
-    for (auto _ : state) {
-        renderer.beginFrame(visible, stage::Color4F(1, 1, 1, 1));
-        renderer.endFrame();
-        glFinish();
-    }
-    state.counters["drawCalls"] = renderer.stats().drawCalls;
-}
-BENCHMARK(BM_ClearFrameSameView)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

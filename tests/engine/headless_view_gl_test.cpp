@@ -2,12 +2,7 @@
 // and read back, bad frame sizes and missing EGL are refused with a log line, and views can be mixed.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' allocator statistics (gcc ships no header for them).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +10,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <limits>
 #include <string>
 
+#include "allocated_bytes.h"
 #include "gl_test_support.h"
 #include "view/headless_view.h"
 
@@ -143,16 +139,6 @@ TEST(HeadlessView, FrameBeyondThePbufferLimitStillDraws) {
     EXPECT_TRUE(near(frame.pixel(4000, 4), kWhite));
 }
 
-// Bytes the process has allocated and not freed (the sanitizers' allocator when there is one).
-size_t allocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
 TEST(HeadlessView, PresentedFramesDoNotPileUpInTheDriver) {
     // Each frame sends a fresh vertex buffer of 2,000 quads (about 240 KB); a driver that never gets the
     // frames' commands would keep every one of them.
@@ -170,9 +156,10 @@ TEST(HeadlessView, PresentedFramesDoNotPileUpInTheDriver) {
         }
     };
     frames(50);
-    const size_t warm = allocatedBytes();
+    const size_t warm = family::testing::allocated_bytes();
     frames(400);
-    const double grownMb = (static_cast<double>(allocatedBytes()) - static_cast<double>(warm)) / 1048576.0;
+    const double grownMb =
+        (static_cast<double>(family::testing::allocated_bytes()) - static_cast<double>(warm)) / 1048576.0;
     EXPECT_LT(grownMb, 8.0) << "400 frames of 240 KB of vertices each";
 }
 

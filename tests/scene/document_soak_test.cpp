@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +17,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <string>
 #include <vector>
 
+#include "allocated_bytes.h"
 #include "bridge/notifications.h"
 #include "circle/circle.h"
 #include "family_fixture.h"
@@ -29,18 +27,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
+using family::testing::allocated_bytes;
 using family::testing::LaunchedApp;
-
-// Bytes allocated and not freed (the sanitizers' allocator when there is one): tells memory in use from
-// memory the allocator holds.
-size_t allocated_bytes() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 // Under a sanitizer the resident memory holds the allocator's quarantine of freed blocks (hundreds of MB):
 // there the memory in use is what must stay flat.
