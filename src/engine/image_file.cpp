@@ -1,37 +1,21 @@
-// Reading a picture file, the same in every build; the decoding is the build's own (image.cpp on the
-// desktop, web/image_stb.cpp in the browser).
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
+// Reading a picture file, the same in every build: through the resource lookup's reader, so a full path inside
+// the root's archive (an APK) reads like a file; the decoding is the build's own (image.cpp on the desktop,
+// web/image_stb.cpp in the browser).
 #include "detail/picture_checks.h"
+#include "stage/files.h"
 #include "stage/image.h"
 
 namespace stage {
 
 std::optional<Image> decodeImageFile(const std::string& path, std::string* error) {
-    using detail::setError;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        setError(error, std::string("cannot open the file: ") + std::strerror(errno));
+    std::string why;
+    std::optional<std::vector<uint8_t>> bytes =
+        FileUtils::getInstance()->getDataFromFullPath(path, &why, static_cast<size_t>(detail::kMaxPictureFileBytes));
+    if (!bytes) {
+        detail::setError(error, why);
         return std::nullopt;
     }
-    std::streamoff length = in.tellg();
-    if (length < 0) {
-        setError(error, "cannot read the file");
-        return std::nullopt;
-    }
-    if (length > detail::kMaxPictureFileBytes) {
-        setError(error, "file of " + std::to_string(length) + " bytes is too large for a picture");
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        setError(error, "cannot read the file");
-        return std::nullopt;
-    }
-    return decodeImage(bytes.data(), bytes.size(), error);
+    return decodeImage(bytes->data(), bytes->size(), error);
 }
 
 }  // namespace stage

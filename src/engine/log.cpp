@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "detail/platform_log.h"
+
 namespace stage {
 namespace {
 
@@ -43,25 +45,35 @@ __attribute__((format(printf, 1, 0))) std::string formatLine(const char* format,
     return line;
 }
 
-void deliver(std::string line) {
-    // One lock around delivery keeps lines whole when several threads log at once.
+// One line to the sink, or to the platform log while there is none; `tag` is null for the engine's own lines.
+// One lock around delivery keeps lines whole when several threads log at once.
+void deliver(LogPriority priority, const char* tag, const std::string& text) {
     std::lock_guard<std::mutex> lock(sinkMutex());
-    if (sink()) {
-        sink()(line);
-    } else {
-        line.push_back('\n');
-        std::fwrite(line.data(), 1, line.size(), stderr);
-    }
+    if (sink())
+        sink()(tag ? detail::taggedLine(priority, tag, text) : text);
+    else
+        detail::writePlatformLog(priority, tag, text);
 }
 
 }  // namespace
+
+std::string detail::taggedLine(LogPriority priority, const char* tag, const std::string& text) {
+    static const char kLetters[] = {'V', 'D', 'I', 'W', 'E'};
+    std::string line;
+    line += kLetters[static_cast<int>(priority)];
+    line += '/';
+    line += tag;
+    line += ": ";
+    line += text;
+    return line;
+}
 
 void log(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string line = formatLine(format, args);
     va_end(args);
-    deliver(std::move(line));
+    deliver(LogPriority::Debug, nullptr, line);
 }
 
 void logTagged(LogPriority priority, const char* tag, const char* format, ...) {
@@ -69,14 +81,7 @@ void logTagged(LogPriority priority, const char* tag, const char* format, ...) {
     va_start(args, format);
     std::string text = formatLine(format, args);
     va_end(args);
-    static const char kLetters[] = {'V', 'D', 'I', 'W', 'E'};
-    std::string line;
-    line += kLetters[static_cast<int>(priority)];
-    line += '/';
-    line += tag ? tag : "";
-    line += ": ";
-    line += text;
-    deliver(std::move(line));
+    deliver(priority, tag ? tag : "", text);
 }
 
 LogSink setLogSink(LogSink newSink) {

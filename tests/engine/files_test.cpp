@@ -13,9 +13,11 @@
 
 #include "stage/files.h"
 #include "stage/log.h"
+#include "zip_writer.h"
 
 namespace {
 namespace fs = std::filesystem;
+using ZipKind = stage::testing::ZipEntry::Kind;
 
 class Files : public ::testing::Test {
 protected:
@@ -57,6 +59,18 @@ protected:
         return root;
     }
 
+    // A fresh zip file as the resource root (with the app's search paths); its path.
+    std::string apkRoot(const std::string& name, const std::vector<stage::testing::ZipEntry>& entries,
+                        const std::string& folder = "") {
+        const std::string path = (dir_ / name).string();
+        std::string error;
+        EXPECT_TRUE(stage::testing::writeZip(path, entries, &error)) << error;
+        files()->setResourceRoot(folder.empty() ? path : path + "!/" + folder);
+        files()->setSearchPaths({"res", "res/common", "assets"});
+        files()->setSearchResolutionsOrder({"3x", "2x"});
+        return path;
+    }
+
     std::vector<std::string> lines() {
         std::lock_guard<std::mutex> lock(linesMutex_);
         return lines_;
@@ -70,15 +84,17 @@ private:
     std::vector<std::string> lines_;
 };
 
-TEST_F(Files, ResolutionDirectoriesThenThePathThenLaterPaths) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> existing;  // files under the root
-        std::vector<std::string> folders;   // folders under the root
-        std::string lookedUp;
-        std::string expected;  // relative to the root; "" for not found
-    };
-    const Case cases[] = {
+struct LookupCase {
+    const char* name;
+    std::vector<std::string> existing;  // files under the root
+    std::vector<std::string> folders;   // folders under the root
+    std::string lookedUp;
+    std::string expected;  // relative to the root; "" for not found
+};
+
+// The search order, the same for a folder and for an APK's asset folder.
+std::vector<LookupCase> lookupCases() {
+    return {
         {"3x before 2x and the path",
          {"res/3x/a.png", "res/2x/a.png", "res/a.png"},
          {},
@@ -109,8 +125,11 @@ TEST_F(Files, ResolutionDirectoriesThenThePathThenLaterPaths) {
         {"\".\" and doubled slashes", {"res/family/b.png"}, {}, "./family//b.png", "res/family/b.png"},
         {"non-ASCII name", {"res/2x/圆.png"}, {}, "圆.png", "res/2x/圆.png"},
     };
+}
+
+TEST_F(Files, ResolutionDirectoriesThenThePathThenLaterPaths) {
     int n = 0;
-    for (const Case& c : cases) {
+    for (const LookupCase& c : lookupCases()) {
         SCOPED_TRACE(c.name);
         fs::path root = appRoot("case" + std::to_string(n++));
         for (const std::string& file : c.existing) write(root, file);
@@ -120,6 +139,96 @@ TEST_F(Files, ResolutionDirectoriesThenThePathThenLaterPaths) {
         EXPECT_EQ(files()->isFileExist(c.lookedUp), !c.expected.empty());
     }
     EXPECT_TRUE(lines().empty()) << "a plain miss is not logged: " << lines().front();
+}
+
+// An APK as the root: its folder "assets" stands for the root, entries stored and deflated alike.
+TEST_F(Files, InsideAnApkTheSameSearchOrder) {
+    int n = 0;
+    for (const LookupCase& c : lookupCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<stage::testing::ZipEntry> entries;
+        for (const std::string& file : c.existing)
+            entries.push_back({"assets/" + file, "png " + file,
+                               entries.size() % 2 ? ZipKind::Stored : ZipKind::Deflated});
+        for (const std::string& folder : c.folders) entries.push_back({"assets/" + folder, "", ZipKind::Directory});
+        const std::string apk = apkRoot("case" + std::to_string(n++) + ".apk", entries);
+        std::string expected = c.expected.empty() ? "" : apk + "!/assets/" + c.expected;
+        EXPECT_EQ(files()->fullPathForFilename(c.lookedUp), expected);
+        if (!c.expected.empty()) {
+            std::optional<std::vector<uint8_t>> data = files()->getDataFromFile(c.lookedUp);
+            ASSERT_TRUE(data.has_value());
+            EXPECT_EQ(std::string(data->begin(), data->end()), "png " + c.expected);
+        }
+    }
+    EXPECT_TRUE(lines().empty()) << "a plain miss is not logged: " << lines().front();
+}
+
+// Only entries inside the APK's asset folder are resources: names cannot climb out of it, search paths
+// cannot either, and what lies beside it (the manifest, compiled resources), a directory entry and a symlink
+// entry are not found.
+TEST_F(Files, AnApkGivesNothingOutsideItsAssetFolder) {
+    const std::string apk = apkRoot("app.apk", {{"assets/res/a.png", "a", ZipKind::Deflated},
+                                                {"AndroidManifest.xml", "manifest", ZipKind::Stored},
+                                                {"res/b.png", "beside", ZipKind::Stored},
+                                                {"assets/res/dir", "", ZipKind::Directory},
+                                                {"assets/res/link.png", "../../AndroidManifest.xml", ZipKind::Symlink}});
+    struct Case {
+        const char* name;
+        bool refused;  // with one log line
+    };
+    const Case misses[] = {{"../AndroidManifest.xml", true}, {"../../AndroidManifest.xml", true},
+                           {"/AndroidManifest.xml", true},   {"AndroidManifest.xml", false},
+                           {"b.png", false},                 {"dir", false},
+                           {"link.png", false}};
+    size_t refused = 0;
+    for (const Case& c : misses) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files()->fullPathForFilename(c.name), "");
+        refused += c.refused ? 1 : 0;
+        EXPECT_EQ(lines().size(), refused);
+    }
+    EXPECT_EQ(files()->fullPathForFilename("a.png"), apk + "!/assets/res/a.png");
+
+    files()->setSearchPaths({"..", "res/../..", "."});
+    EXPECT_EQ(files()->fullPathForFilename("AndroidManifest.xml"), "") << "a search path stays in the folder";
+    EXPECT_EQ(files()->fullPathForFilename("res/a.png"), apk + "!/assets/res/a.png");
+
+    // "!/" names the folder inside: here the archive's top, where its compiled resources are.
+    files()->setResourceRoot(apk + "!/");
+    files()->setSearchPaths({"res"});
+    EXPECT_EQ(files()->fullPathForFilename("b.png"), apk + "!/res/b.png");
+    EXPECT_EQ(lines().size(), refused);
+}
+
+// A root that is no zip file, or is missing, is said once and finds nothing; an entry whose data does not
+// match its checksum is found but not read, with the reason.
+TEST_F(Files, DamagedArchivesAreLoggedAndGiveNothing) {
+    write(dir_, "notes.apk", "not a zip file");
+    files()->setResourceRoot((dir_ / "notes.apk").string());
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_NE(lines()[0].find("cannot open the resource archive"), std::string::npos) << lines()[0];
+    EXPECT_EQ(files()->fullPathForFilename("a.png"), "");
+    files()->setResourceRoot((dir_ / "missing.apk!/assets").string());
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_NE(lines()[1].find("missing.apk"), std::string::npos) << lines()[1];
+
+    const std::string contents = "picture bytes that the archive stores as they are";
+    const std::string apk = apkRoot("damaged.apk", {{"assets/res/a.png", contents, ZipKind::Stored}});
+    {
+        std::string bytes(static_cast<size_t>(fs::file_size(apk)), '\0');
+        std::fstream file(apk, std::ios::in | std::ios::out | std::ios::binary);
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const size_t at = bytes.find(contents);
+        ASSERT_NE(at, std::string::npos);
+        file.seekp(static_cast<std::streamoff>(at + 3));
+        file.put('X');
+    }
+    files()->setResourceRoot(apk);  // opened anew, with the damaged bytes
+    ASSERT_TRUE(files()->isFileExist("a.png"));
+    EXPECT_FALSE(files()->getDataFromFile("a.png").has_value());
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_NE(lines()[2].find("cannot read \"a.png\""), std::string::npos) << lines()[2];
+    EXPECT_NE(lines()[2].find("CRC"), std::string::npos) << lines()[2];
 }
 
 TEST_F(Files, NamesThatCouldEscapeAreRefusedWithOneLine) {

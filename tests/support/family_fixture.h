@@ -1,5 +1,6 @@
 // Test support for the home screen: an Engine that launches the real FamilyApp (on the null view or headless
-// EGL), with the repository's res/ folder as the resource root, on the virtual clock.
+// EGL), with the repository's folder (holding res/) as the resource root unless told another, on the virtual
+// clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,16 +20,18 @@
 namespace family::testing {
 
 struct LaunchedApp {
-    explicit LaunchedApp(stage::Size frame, stage::ViewBackend backend = stage::ViewBackend::Null)
-        : engine(makeDesc(frame, backend)) {
+    explicit LaunchedApp(stage::Size frame, stage::ViewBackend backend = stage::ViewBackend::Null,
+                         const std::string& resourceRoot = FAMILY_SOURCE_DIR)
+        : engine(makeDesc(frame, backend, resourceRoot)) {
         launched = engine.launch(app);
     }
 
-    static stage::EngineDesc makeDesc(stage::Size frame, stage::ViewBackend backend) {
+    static stage::EngineDesc makeDesc(stage::Size frame, stage::ViewBackend backend,
+                                      const std::string& resourceRoot = FAMILY_SOURCE_DIR) {
         stage::EngineDesc desc;
         desc.view.frame = frame;
         desc.view.backend = backend;
-        desc.resourceRoot = FAMILY_SOURCE_DIR;
+        desc.resourceRoot = resourceRoot;
         if (backend != stage::ViewBackend::Null)
             desc.makeView = [](const stage::ViewDesc& d) { return stage::createView(d); };
         return desc;

@@ -15,7 +15,9 @@ list(APPEND STAGE_ENGINE_SOURCES
      ${CMAKE_CURRENT_SOURCE_DIR}/web/text_canvas.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/web/image_stb.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/web/host_call_web.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/web/libc_rand.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/web/libc_rand.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/backends/log_stderr.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/backends/archive_none.cpp)
 add_library(stage_engine STATIC ${STAGE_ENGINE_SOURCES})
 target_include_directories(stage_engine PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,10 +1,14 @@
 // Resource lookup: ordered search paths (relative ones under a resource root) and, inside each path, ordered
-// resolution directories ("3x", "2x", ...). Names arrive in documents sent by the host, so a name that is
-// absolute, would leave its search path (by ".." or through a symlink) or holds a NUL byte or a backslash is
-// refused: it is not found, and one log line says why. All members may be called from any thread.
+// resolution directories ("3x", "2x", ...). The root is a folder, or a zip file (an app's APK) with a folder
+// inside it. Names arrive in documents sent by the host, so a name that is absolute, would leave its search
+// path (by ".." or through a symlink) or holds a NUL byte or a backslash is refused: it is not found, and one
+// log line says why. All members may be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +16,9 @@
 #include <vector>
 
 namespace stage {
+namespace detail {
+class ResourceArchive;
+}
 
 class FileUtils {
 public:
@@ -22,7 +29,10 @@ public:
     // cache).
     void reset();
 
-    // Directory that relative search paths are relative to; empty means the current directory.
+    // What relative search paths are relative to; empty means the current directory. Either a folder, or a zip
+    // file: "app.apk" means the folder "assets" inside it (as an APK holds its assets), "app.zip!/some/folder"
+    // names the folder inside (empty after "!/": the archive's top). An archive that cannot be opened is
+    // logged once, and then no name is found under it.
     void setResourceRoot(const std::string& dir);
     std::string getResourceRoot() const;
 
@@ -34,8 +44,9 @@ public:
     void setSearchResolutionsOrder(const std::vector<std::string>& order);
     std::vector<std::string> getSearchResolutionsOrder() const;
 
-    // Absolute path of the first regular file that matches `filename`, or "" when none does or the name is
-    // refused. Hits are cached by name until the root, the paths or the resolution order change.
+    // Full path of the first regular file that matches `filename`, or "" when none does or the name is
+    // refused. Inside an archive: the archive's path, "!/" and the entry's name. Hits are cached by name until
+    // the root, the paths or the resolution order change.
     std::string fullPathForFilename(const std::string& filename) const;
 
     // Whether `filename` is found by the lookup above.
@@ -45,12 +56,25 @@ public:
     // latter with one log line).
     std::optional<std::vector<uint8_t>> getDataFromFile(const std::string& filename) const;
 
+    // Contents of a full path as fullPathForFilename gives it (an entry of the root's archive, or a file);
+    // nullopt and `error` set when it cannot be read or holds more than `maxBytes`.
+    std::optional<std::vector<uint8_t>> getDataFromFullPath(
+        const std::string& fullPath, std::string* error,
+        size_t maxBytes = std::numeric_limits<size_t>::max()) const;
+
 private:
-    FileUtils() = default;
+    FileUtils();
+    ~FileUtils();
     void settingsChanged();  // called with the mutex held
 
     mutable std::mutex mutex_;
     std::string root_;
+    // Set while the root is a zip file: the archive (null when it could not be opened), its path and the
+    // folder inside it that stands for the root.
+    bool rootIsArchive_ = false;
+    std::shared_ptr<const detail::ResourceArchive> archive_;
+    std::string archivePath_;
+    std::string archiveFolder_;
     std::vector<std::string> searchPaths_;
     std::vector<std::string> resolutions_;
     mutable std::unordered_map<std::string, std::string> hits_;
