@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,9 @@
 #include "options.h"
 #include "script.h"
 #include "stage/image.h"
+#include "story.h"
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -94,8 +98,9 @@ TEST(RenderScript, ABadLineIsAnErrorNamingItsLine) {
 }
 
 TEST(RenderOptions, ParsesAndRefuses) {
-    const char* good[] = {"family-render", "--frame", "1080x1920",   "--seconds", "2",      "--seed", "7",
-                          "--snapshot",    "0,1.5",   "--dump-tree", "1",         "--stats"};
+    const char* good[] = {
+        "family-render", "--frame", "1080x1920",   "--seconds", "2",       "--seed",  "7",
+        "--snapshot",    "0,1.5",   "--dump-tree", "1",         "--stats", "--texts", "t.txt"};
     auto o = render_tool::parseOptions(static_cast<int>(std::size(good)), const_cast<char**>(good));
     EXPECT_EQ(o.frameWidth, 1080);
     EXPECT_EQ(o.frameHeight, 1920);
@@ -104,6 +109,7 @@ TEST(RenderOptions, ParsesAndRefuses) {
     EXPECT_EQ(*o.seed, 7u);
     EXPECT_EQ(o.snapshots, (std::vector<double>{0.0, 1.5}));
     EXPECT_TRUE(o.stats);
+    EXPECT_EQ(o.texts, "t.txt");
 
     const std::vector<std::vector<const char*>> bad = {{"x", "--frame", "0x10"},
                                                        {"x", "--frame", "10"},
@@ -162,8 +168,16 @@ TEST(RenderSession, WritesSnapshotsTreeDumpsAndContactSheet) {
     fs::remove_all(out);
 }
 
-// Runs the tool with these arguments in a fresh folder; returns the folder (removed by the caller).
-std::filesystem::path runTool(const std::string& name, const std::string& arguments) {
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the tool with these arguments in a fresh folder and expects this exit status; returns the folder
+// (removed by the caller).
+std::filesystem::path runTool(const std::string& name, const std::string& arguments, int status = 0) {
     namespace fs = std::filesystem;
     fs::path out = fs::temp_directory_path() / ("family-render-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(out);
@@ -171,15 +185,10 @@ std::filesystem::path runTool(const std::string& name, const std::string& argume
     std::string cmd = std::string(FAMILY_RENDER) + " --res " + FAMILY_SOURCE_DIR + " --seed 1 --out " +
                       out.string() + " --log " + (out / "engine.log").string() + " " + arguments + " > " +
                       (out / "summary.txt").string();
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const int result = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(result)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(result), status) << cmd << "\n" << readText(out / "summary.txt");
     return out;
-}
-
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The lines of the host-calls file without their times.
@@ -253,6 +262,177 @@ TEST(RenderSession, TheDefaultStoryOpensTheFirstSampleCircleAndComesBack) {
     EXPECT_EQ((std::vector<int>{bar[0], bar[1], bar[2]}), (std::vector<int>{38, 50, 72}))
         << "the host's title bar";
     fs::remove_all(out);
+}
+
+// Writes these files into a fresh folder; returns it (removed by the caller).
+std::filesystem::path inputs(const std::string& name,
+                             const std::vector<std::pair<std::string, std::string>>& files) {
+    namespace fs = std::filesystem;
+    fs::path folder =
+        fs::temp_directory_path() / ("family-render-in-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& [file, text] : files) std::ofstream(folder / file, std::ios::binary) << text;
+    return folder;
+}
+
+// Two circles, each with a label of its own key.
+const char kTwoLabels[] = R"({"canvas": {"size": {"width": 750, "height": 1334}}, "circles": {
+    "circle": {"size": {"width": 200, "height": 200}, "position": {"seat": {"x": 200, "y": 400}},
+               "attachments": {"text": {"name": "${plan}"}}},
+    "circle": {"size": {"width": 200, "height": 200}, "position": {"seat": {"x": 550, "y": 900}},
+               "attachments": {"text": {"name": "${save}"}}}}})";
+
+// The labels a tree dump holds, in the order of the tree.
+std::vector<std::string> labels(const std::filesystem::path& tree) {
+    std::vector<std::string> out;
+    const std::string text = readText(tree);
+    const std::string field = "\"text\":\"";
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + 1)) {
+        const size_t begin = at + field.size();
+        out.push_back(text.substr(begin, text.find('"', begin) - begin));
+    }
+    return out;
+}
+
+// Every line of a texts file reaches its label once the circles are built, and again for the circles of a
+// later document (which otherwise would show only the last change's label).
+TEST(RenderSession, TextsReachEveryLabelAfterEveryDocument) {
+    namespace fs = std::filesystem;
+    const fs::path in = inputs("texts", {{"home.json", kTwoLabels},
+                                         {"texts.txt",
+                                          "# the designer's labels\n${plan}=Plan ahead\n"
+                                          "${save}=Save = more\r\n${plan}=Plan\n"}});
+    const std::string sample = std::string(FAMILY_SOURCE_DIR) + "/tests/scene/fixtures/sample_document.json";
+    std::ofstream(in / "session.txt", std::ios::binary)
+        << "1.5 dump-tree first\n2 document FamilyScene " << sample << "\n2.5 document FamilyScene "
+        << (in / "home.json").string() << "\n4 dump-tree again\n";
+    const fs::path out =
+        runTool("texts", "--seconds 4 --document " + (in / "home.json").string() + " --texts " +
+                             (in / "texts.txt").string() + " --script " + (in / "session.txt").string());
+    const std::vector<std::string> expected = {"Plan", "Save = more"};
+    EXPECT_EQ(labels(out / "tree-first.json"), expected);
+    EXPECT_EQ(labels(out / "tree-again.json"), expected);
+    fs::remove_all(out);
+    fs::remove_all(in);
+}
+
+// Without a texts file the story changes the label of the first text key the document uses, or none.
+TEST(RenderStory, SendsATextChangeForTheFirstKeyTheDocumentUses) {
+    struct Case {
+        const char* what;
+        std::string document;
+        std::optional<std::string> key;
+    };
+    const Case cases[] = {
+        {"two keys", kTwoLabels, "${plan}"},
+        {"the first named attachment",
+         R"({"circles": {"circle": {"attachments": {"text": {"name": ""}, "image": {}}},)"
+         R"( "circle": {"attachments": {"text": {"tag": 1}, "text": {"name": "k"}}}}})",
+         "k"},
+        {"no text attachment", R"({"canvas": {}, "circles": {"circle": {}}})", std::nullopt},
+        {"not a document", "{\"circles\": ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(render_tool::firstTextKey(c.document), c.key) << c.what;
+        for (bool ownTexts : {false, true}) {
+            std::vector<std::string> sent;
+            for (const render_tool::ScriptEvent& e : render_tool::storyScript(c.document, ownTexts))
+                if (e.kind == EventKind::Text)
+                    sent.push_back(e.name);
+            EXPECT_EQ(sent,
+                      c.key && !ownTexts ? std::vector<std::string>{*c.key} : std::vector<std::string>{})
+                << c.what << (ownTexts ? ", with a texts file" : "");
+        }
+    }
+}
+
+// What did not go as scripted is printed after the summary, with the session time of each, and gives exit
+// status 3; the summary's session time is the one really played.
+TEST(RenderSession, WhatDidNotGoAsScriptedIsPrintedAndGivesStatus3) {
+    namespace fs = std::filesystem;
+    const fs::path in =
+        inputs("problems", {{"home.json", kTwoLabels},
+                            {"refused.json", R"({"canvas": {"size": {"width": 750}}, "circles": {}})"},
+                            {"stopped.json", R"({"canvas": {"size": {"width": 750, "height": 1334}},)"
+                                             R"( "circles": {"circle": {"background": {"color": )"
+                                             R"({"r": "1.5", "g": 0, "b": 0, "a": 255}}}}})"}});
+    const std::string folder = in.string() + "/";
+    struct Case {
+        const char* what;
+        std::string script;
+        int status;
+        std::vector<std::string> lines;  // in the summary, in this order
+    };
+    const Case cases[] = {
+        {"as scripted", "0.5 tap-circle 2\n", 0, {"  the session ran as scripted\n"}},
+        {"a tap on no circle",
+         "# taps\n0.5 tap-circle 3\n",
+         3,
+         {"  did not go as scripted (1):\n",
+          "     0.500 s  line 2: tap-circle 3: there is no circle 3 (the home scene has 2); the tap is "
+          "skipped\n"}},
+        {"a refused document and a stopped one",
+         "1 document FamilyScene " + folder + "refused.json\n1.5 document FamilyScene " + folder +
+             "stopped.json\n",
+         3,
+         {"     1.000 s  the document is refused (canvas.size needs a width and a height greater than zero",
+          "     1.500 s  the document's load stopped at a circle whose colour is not a plain integer"}},
+        {"a back with no focus scene",
+         "1 back\n",
+         3,
+         {"     1.000 s  line 1: back: there is no focus scene to go back from"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(in / "session.txt", std::ios::binary) << c.script;
+        const fs::path out = runTool(
+            "problems", "--seconds 2 --document " + folder + "home.json --script " + folder + "session.txt",
+            c.status);
+        const std::string summary = readText(out / "summary.txt");
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const size_t found = summary.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << "\nin:\n" << summary;
+            at = found == std::string::npos ? at : found;
+        }
+        // The frames played and the session time agree, also when the engine ended early (then said with
+        // the time it ended at).
+        const size_t frames = summary.find("frames: ");
+        ASSERT_NE(frames, std::string::npos) << summary;
+        const int played = std::stoi(summary.substr(frames + 8));
+        char time[32];
+        std::snprintf(time, sizeof time, "(%.2f s of session time)", (played - 1) / 60.0);
+        EXPECT_NE(summary.find(time), std::string::npos) << time << "\n" << summary;
+        if (played < 121) {
+            std::snprintf(time, sizeof time, "%8.3f s  the engine ended", (played - 1) / 60.0);
+            EXPECT_NE(summary.find(time), std::string::npos) << time << "\n" << summary;
+        }
+        fs::remove_all(out);
+    }
+    fs::remove_all(in);
+}
+
+// A story whose document is refused takes its snapshots under their times and says which moments did not
+// happen.
+TEST(RenderStory, AMomentThatDidNotHappenIsNotNamed) {
+    namespace fs = std::filesystem;
+    const fs::path in = inputs("moments", {{"refused.json", "{\"circles\": {}}"}});
+    const fs::path out = runTool("moments", "--seconds 7 --document " + (in / "refused.json").string(), 3);
+    const std::string summary = readText(out / "summary.txt");
+    for (const char* moment : {"fly-in", "floating", "focus-jump", "fading"}) {
+        EXPECT_FALSE(fs::exists(out / (std::string(moment) + ".png"))) << moment;
+        EXPECT_NE(summary.find(std::string("snapshot ") + moment + ": the moment did not happen"),
+                  std::string::npos)
+            << moment << "\n"
+            << summary;
+    }
+    for (const char* file : {"frame-2.4.png", "frame-4.5.png", "frame-6.png", "frame-6.9.png"})
+        EXPECT_TRUE(fs::exists(out / file)) << file;
+    EXPECT_NE(summary.find("tap-circle 1: there is no circle 1 (the home scene has 0)"), std::string::npos)
+        << summary;
+    fs::remove_all(out);
+    fs::remove_all(in);
 }
 
 }  // namespace

@@ -903,43 +903,17 @@ class Linter {
 }  // namespace
 
 Texts read_texts(const std::string& content, const std::string& file, std::vector<Finding>& findings) {
-    Texts texts{file, {}};
-    std::istringstream in(content);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos ||
-            line[line.find_first_not_of(" \t")] == '#') {
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            findings.push_back({file,
-                                "",
-                                {number, 1},
-                                "texts-line",
-                                Severity::Error,
-                                "the line has no '=': a texts file holds key=value lines",
-                                "the line is skipped"});
-            continue;
-        }
-        TextChange change{line.substr(0, equals), line.substr(equals + 1), number};
-        if (change.key.empty()) {
-            findings.push_back({file,
-                                "",
-                                {number, 1},
-                                "texts-line",
-                                Severity::Warning,
-                                "the key is empty",
-                                "the change matches no text attachment"});
-        }
-        texts.changes.push_back(std::move(change));
+    host_side::Texts read = host_side::readTexts(content);
+    for (const host_side::TextsProblem& problem : read.problems) {
+        findings.push_back({file,
+                            "",
+                            {problem.line, 1},
+                            "texts-line",
+                            problem.error ? Severity::Error : Severity::Warning,
+                            problem.message,
+                            problem.instead});
     }
-    return texts;
+    return {file, std::move(read.changes)};
 }
 
 std::vector<Finding> lint_document(const std::string& text, const std::string& file,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "positions.h"
+#include "texts.h"
 
 namespace family::lint {
 
@@ -33,11 +34,7 @@ struct Finding {
 };
 
 // One line of a texts file: a text change the host would send (key=value).
-struct TextChange {
-    std::string key;
-    std::string value;
-    int line = 0;
-};
+using TextChange = host_side::TextChange;
 
 // The text changes of a texts file.
 struct Texts {
@@ -45,8 +42,8 @@ struct Texts {
     std::vector<TextChange> changes;
 };
 
-// Reads key=value lines (split at the first '='; blank lines and lines starting with '#' are skipped, a
-// trailing '\r' is dropped). A line without '=' and an empty key are reported in findings.
+// Reads key=value lines with the tools' one reader (host_side::readTexts); a line without '=' and an empty
+// key are reported in findings.
 Texts read_texts(const std::string& content, const std::string& file, std::vector<Finding>& findings);
 
 struct LintOptions {

@@ -32,6 +32,7 @@
 #include "stage/host_call.h"
 #include "stage/image.h"
 #include "stage/log.h"
+#include "texts.h"
 #include "view/create_view.h"
 #include "watch.h"
 
@@ -121,10 +122,7 @@ class Preview {
     std::vector<std::string> lastFindings_;
     bool linted_ = false;
 
-    // Host-side bookkeeping: a rebuild of the circles is a disable ... enable of interaction with no view
-    // inserted in between; its new circles get every text again.
-    bool insertedSinceDisable_ = false;
-    bool resendTexts_ = false;
+    int rebuildsSeen_ = 0;  // the host's count of circle rebuilds whose new circles got every text
 
     std::vector<char> keys_;              // pressed since the last frame
     std::set<int> engineTouches_;         // touches that began on the engine's view
@@ -150,14 +148,6 @@ int Preview::watchEvents(void* self, SDL_Event* event) {
 
 void Preview::onHostCall(const host_side::HostSide::Call& call) {
     say("host: " + host_side::formatHostCall(call));
-    const std::string& text = call.text;
-    if (text.rfind("disableUserInteract(", 0) == 0) {
-        insertedSinceDisable_ = false;
-    } else if (text.rfind("insertViewIntoStageView(", 0) == 0) {
-        insertedSinceDisable_ = true;
-    } else if (text.rfind("enableUserInteract(", 0) == 0 && !insertedSinceDisable_) {
-        resendTexts_ = true;  // sent from the frame loop, not from inside the app's call
-    }
 }
 
 // The mouse is the finger; while the host's view is shown it gets the touches that begin on it, and its
@@ -462,9 +452,10 @@ int Preview::run() {
             releases_.pop_front();
         }
         watchFiles();
-        if (resendTexts_) {
-            resendTexts_ = false;
-            sendTexts(preview_tool::changedTexts({}, textLines_));
+        // New circles get every text again; sent from the frame loop, not from inside the app's call.
+        if (host_.circleRebuilds() != rebuildsSeen_) {
+            rebuildsSeen_ = host_.circleRebuilds();
+            sendTexts(host_side::latestTexts(textLines_));
         }
         if (foregroundAt_ && now() >= *foregroundAt_) {
             foregroundAt_.reset();

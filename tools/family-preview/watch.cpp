@@ -96,14 +96,8 @@ WatchedFile::Change WatchedFile::poll() {
 std::vector<TextLine> changedTexts(const std::vector<TextLine>& before, const std::vector<TextLine>& after) {
     std::map<std::string, std::string> was;
     for (const TextLine& line : before) was[line.key] = line.value;
-    std::map<std::string, size_t> last;  // key -> index of its last line in after
-    for (size_t i = 0; i < after.size(); ++i) last[after[i].key] = i;
-
     std::vector<TextLine> changes;
-    for (size_t i = 0; i < after.size(); ++i) {
-        const TextLine& line = after[i];
-        if (line.key.empty() || last[line.key] != i)
-            continue;
+    for (const TextLine& line : host_side::latestTexts(after)) {
         auto it = was.find(line.key);
         if (it == was.end() || it->second != line.value)
             changes.push_back(line);

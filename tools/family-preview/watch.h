@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "texts.h"
+
 namespace preview_tool {
 
 class WatchedFile {
@@ -58,10 +60,7 @@ class WatchedFile {
 };
 
 // One line of a texts file: the text change the host sends for it.
-struct TextLine {
-    std::string key;
-    std::string value;
-};
+using TextLine = host_side::TextChange;
 
 // The text changes to send when a texts file goes from `before` to `after` (their lines in file order):
 // every key whose last value in `after` differs from its last value in `before`, or that `before` lacks,

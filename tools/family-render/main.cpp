@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,7 @@
 #include "stage/log.h"
 #include "stage/scene.h"
 #include "story.h"
+#include "texts.h"
 #include "tree_dump.h"
 #include "video.h"
 #include "view/create_view.h"
@@ -45,6 +47,7 @@ namespace {
 
 using host_side::HostSide;
 using render_tool::EventKind;
+using render_tool::Moment;
 using render_tool::Options;
 using render_tool::ScriptEvent;
 
@@ -77,14 +80,76 @@ bool observes(const ScriptEvent& e) {
     return e.kind == EventKind::Snapshot || e.kind == EventKind::DumpTree;
 }
 
+// Why a story moment did not happen, or nothing when it did.
+std::optional<std::string> missedMoment(Moment moment, stage::Director& director, const HostSide& host,
+                                        bool tappedCircle) {
+    auto called = [&host](const char* method) {
+        return std::any_of(host.calls().begin(), host.calls().end(),
+                           [method](const HostSide::Call& c) { return c.text.rfind(method, 0) == 0; });
+    };
+    switch (moment) {
+        case Moment::Any:
+            return std::nullopt;
+        case Moment::CirclesShown:
+            if (host_side::homeCircles(director).empty())
+                return "the home screen has no circle";
+            return std::nullopt;
+        case Moment::Opening:
+            if (!tappedCircle || host.interactionEnabled())
+                return "no circle is being opened";
+            return std::nullopt;
+        case Moment::HostView:
+            if (!host.insertedView() || host.engineViewVisible())
+                return "the host's view for a circle is not shown";
+            return std::nullopt;
+        case Moment::Returned:
+            if (!called("removeViewFromStageView(") || host.insertedView() || !host.engineViewVisible())
+                return "no \"back\" has closed the host's view";
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 struct Session {
     const Options& options;
     stage::Engine& engine;
     HostSide& host;
+    std::vector<host_side::TextChange> texts;  // sent after every rebuild of the circles
     host_side::PhoneScreen screen;
     std::vector<render_tool::Snapshot> snapshots;
     std::vector<int> drawCalls;
     int failures = 0;
+    // What did not go as scripted, each "  T s  what", printed after the summary.
+    std::vector<std::string> problems;
+    double now = 0.0;
+    bool tappedCircle = false;  // a tap-circle found its circle
+    int rebuildsSeen = 0;
+
+    void problem(const std::string& what) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%8.3f s  ", now);
+        problems.push_back(time + what);
+    }
+
+    // The app's own lines about a document it did not build as written.
+    void watchLog(const std::string& line) {
+        static const std::string refused = "subject_scene_json_string_changed: the document is refused: ";
+        if (line.rfind(refused, 0) == 0)
+            problem("the document is refused (" + line.substr(refused.size()) +
+                    "): the backdrop stays alone until the next document");
+        else if (line.rfind("1360, ", 0) == 0)
+            problem("the document's load stopped at a circle whose colour is not a plain integer (" +
+                    line.substr(6) + "): that circle and the ones after it are not shown");
+    }
+
+    // Every text once the circles of a document are built: new circles have only the last change's label.
+    void sendTextsAfterRebuild() {
+        if (host.circleRebuilds() == rebuildsSeen)
+            return;
+        rebuildsSeen = host.circleRebuilds();
+        for (const host_side::TextChange& change : host_side::latestTexts(texts))
+            notify_stage_setTextChanged("FamilyScene", change.key, change.value);
+    }
 
     std::string outPath(const std::string& file) const { return options.outDir + "/" + file; }
 
@@ -121,15 +186,23 @@ struct Session {
         }
     }
 
-    // The frame pixel (from the top-left) of the Nth circle's seat, or nothing (with a log line).
+    // The frame pixel (from the top-left) of the Nth circle's seat, or nothing (with a log line, and a
+    // problem for the press).
     std::optional<stage::Vec2> circleSeat(const ScriptEvent& e) {
         const std::vector<family::Circle*> circles = host_side::homeCircles(engine.director());
         if (e.circle > static_cast<int>(circles.size())) {
             stage::log(
                 "family-render: line %d: there is no circle %d (the home scene has %zu); touch skipped",
                 e.line, e.circle, circles.size());
+            if (e.kind == EventKind::Down)
+                problem((e.line > 0 ? "line " + std::to_string(e.line) + ": " : std::string()) +
+                        "tap-circle " + std::to_string(e.circle) + ": there is no circle " +
+                        std::to_string(e.circle) + " (the home scene has " + std::to_string(circles.size()) +
+                        "); the tap is skipped");
             return std::nullopt;
         }
+        if (e.kind == EventKind::Down)
+            tappedCircle = true;
         const stage::Vec2 seat = circles[static_cast<size_t>(e.circle - 1)]->seat_position;
         return host_side::worldToFramePixel(*engine.view(), seat);
     }
@@ -163,7 +236,15 @@ struct Session {
                 engine.enterForeground();
                 break;
             case EventKind::Snapshot:
-                snapshot(e.name + ".png", e.name + " (" + timeName(e.time) + " s)");
+                if (auto missed = missedMoment(e.moment, engine.director(), host, tappedCircle)) {
+                    // Not named for a moment that did not happen: named for its time instead.
+                    const std::string file = "frame-" + timeName(e.time) + ".png";
+                    problem("snapshot " + e.name + ": the moment did not happen (" + *missed +
+                            "); written as " + file);
+                    snapshot(file, timeName(e.time) + " s, not " + e.name);
+                } else {
+                    snapshot(e.name + ".png", e.name + " (" + timeName(e.time) + " s)");
+                }
                 break;
             case EventKind::DumpTree:
                 dumpTree("tree-" + e.name + ".json", e.time);
@@ -176,6 +257,10 @@ struct Session {
                 notify_stage_setTextChanged(e.scene, e.name, e.text);
                 break;
             case EventKind::Back:
+                if (engine.director().getSceneStackSize() < 2)
+                    problem(
+                        (e.line > 0 ? "line " + std::to_string(e.line) + ": " : std::string()) +
+                        "back: there is no focus scene to go back from (the home scene is the only scene)");
                 notify_stage_backFromFocusScene();
                 break;
         }
@@ -189,14 +274,29 @@ int run(const Options& options) {
     std::string document;
     if (!options.document.empty())
         document = readFile(options.document);
+    host_side::Texts texts;
+    if (!options.texts.empty()) {
+        texts = host_side::readTexts(readFile(options.texts));
+        for (const host_side::TextsProblem& p : texts.problems)
+            std::cerr << "family-render: " << options.texts << ":" << p.line << ": " << p.message << " ("
+                      << p.instead << ")\n";
+    }
 
     std::ofstream logFile;
     if (!options.logFile.empty()) {
         logFile.open(options.logFile, std::ios::trunc);
         if (!logFile)
             throw std::runtime_error("cannot write the log file " + options.logFile);
-        stage::setLogSink([&logFile](const std::string& line) { logFile << line << '\n'; });
     }
+    Session* watching = nullptr;  // the session, once there is one, reads the app's lines too
+    stage::setLogSink([&logFile, &watching](const std::string& line) {
+        if (logFile.is_open())
+            logFile << line << '\n';
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+        if (watching)
+            watching->watchLog(line);
+    });
 
     HostSide host;
     stage::setInProcessHost(&host);
@@ -223,7 +323,7 @@ int run(const Options& options) {
 
     const bool story = options.script.empty();
     if (story) {
-        events = render_tool::storyScript(document.empty() ? sample : document);
+        events = render_tool::storyScript(document.empty() ? sample : document, !options.texts.empty());
     } else if (!document.empty()) {
         ScriptEvent send;
         send.kind = EventKind::Document;
@@ -237,7 +337,12 @@ int run(const Options& options) {
     if (options.seed)
         std::srand(*options.seed);
 
-    Session session{options, engine, host, {}, {}, {}, 0};
+    Session session{options, engine, host, std::move(texts.changes), {}, {}, {}, 0, {}, 0.0, false, 0};
+    watching = &session;
+    struct Unwatch {  // the log sink outlives the session on every way out of this function
+        Session*& watching;
+        ~Unwatch() { watching = nullptr; }
+    } unwatch{watching};
     // The film strip: one video frame per session frame, what the phone shows (a frame that did not run,
     // in the background, repeats the last one so that the video keeps the session's time).
     render_tool::VideoEncoder video;
@@ -262,21 +367,26 @@ int run(const Options& options) {
     std::sort(dumpTimes.begin(), dumpTimes.end());
 
     auto wallStart = std::chrono::steady_clock::now();
+    std::optional<double> endedAt;  // the engine ended (or its window was closed) before the session did
+    double sessionTime = 0.0;       // the time of the last frame played
     for (long k = 0; k <= frames; ++k) {
         const double t = static_cast<double>(k) * interval;
         host.setTime(t);
+        session.now = t;
         // Touches and host events at t come before the frame of t; snapshots and dumps of t show that frame.
         while (nextEvent < events.size() && events[nextEvent].time <= t + eps) {
             if (!observes(events[nextEvent]))
                 session.apply(events[nextEvent]);
             ++nextEvent;
         }
-        if (options.window && !engine.pollEvents())
+        if ((options.window && !engine.pollEvents()) || !engine.isRunning()) {
+            endedAt = k == 0 ? t : sessionTime;  // the frame it ended in
             break;
-        if (!engine.isRunning())
-            break;
+        }
         uint64_t before = engine.frameCount();
         engine.step(1);
+        sessionTime = t;
+        session.sendTextsAfterRebuild();
         if (engine.frameCount() != before)
             session.drawCalls.push_back(engine.director().getRenderer()->stats().drawCalls);
         if (!options.video.empty() && !videoFailed) {
@@ -338,7 +448,7 @@ int run(const Options& options) {
         drawMean /= static_cast<double>(session.drawCalls.size());
     std::printf("family-render summary\n");
     std::printf("  frames: %llu (%.2f s of session time)\n",
-                static_cast<unsigned long long>(engine.frameCount()), seconds);
+                static_cast<unsigned long long>(engine.frameCount()), sessionTime);
     std::printf("  frame CPU time, update: median %.3f ms, p99 %.3f ms\n", percentile(update, 0.5),
                 percentile(update, 0.99));
     std::printf("  frame CPU time, render: median %.3f ms, p99 %.3f ms\n", percentile(render, 0.5),
@@ -366,8 +476,24 @@ int run(const Options& options) {
                     options.outDir.c_str(), session.snapshots.size(),
                     session.snapshots.empty() ? "" : ", contact-sheet.png");
 
+    if (endedAt) {
+        session.now = *endedAt;
+        session.problem(options.window && engine.isRunning()
+                            ? "the window was closed, before the session's end at " + timeName(seconds) + " s"
+                            : "the engine ended, before the session's end at " + timeName(seconds) +
+                                  " s (see the log)");
+    }
+    if (session.problems.empty()) {
+        std::printf("  the session ran as scripted\n");
+    } else {
+        std::printf("  did not go as scripted (%zu):\n", session.problems.size());
+        for (const std::string& p : session.problems) std::printf("  %s\n", p.c_str());
+    }
+
     stage::setInProcessHost(nullptr);
     stage::setLogSink({});
+    if (!session.problems.empty())
+        return 3;
     return session.failures == 0 ? 0 : 1;
 }
 

@@ -40,6 +40,9 @@ const char* usage() {
            "  --seed N            reseed rand() after launch (repeatable fly-in and idle moves)\n"
            "  --script FILE       timed host events and touches, one per line, instead of the story (the\n"
            "                      sample document sent, a circle tapped and opened, back, the return)\n"
+           "  --texts FILE        key=value lines, the text changes for the labels, sent once the circles "
+           "of\n"
+           "                      every document are built (the story then sends no text change of its own)\n"
            "  --snapshot T1,...   write frame-<T>.png at these times (seconds)\n"
            "  --dump-tree T1,...  write tree-<T>.json (the whole node tree) at these times\n"
            "  --out DIR           output folder (snapshots, tree dumps, contact-sheet.png)\n"
@@ -47,7 +50,12 @@ const char* usage() {
            "                      one frame per session frame, the host's view while the engine's is hidden\n"
            "  --log FILE          engine log file (default: standard error)\n"
            "  --stats             statistics overlay on\n"
-           "  --window            show the session in a desktop window (needs a display)\n";
+           "  --window            show the session in a desktop window (needs a display)\n"
+           "Exit status: 0 the session ran as scripted; 1 an output could not be written; 2 a bad option, "
+           "an\n"
+           "unreadable file or no launch; 3 the session did not run as scripted: a document refused, an "
+           "event\n"
+           "that did nothing or the engine ended early (each printed after the summary).\n";
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -84,6 +92,8 @@ Options parseOptions(int argc, char** argv) {
             o.document = value();
         } else if (a == "--script") {
             o.script = value();
+        } else if (a == "--texts") {
+            o.texts = value();
         } else if (a == "--snapshot") {
             o.snapshots = times(a, value());
         } else if (a == "--dump-tree") {

@@ -15,6 +15,7 @@ struct Options {
     std::string document;            // sent for "FamilyScene" right after launch
     std::optional<unsigned> seed;    // reseeds rand() after launch
     std::string script;              // script file
+    std::string texts;               // texts file: key=value lines, sent after every document
     std::vector<double> snapshots;   // seconds
     std::vector<double> dumpTrees;   // seconds
     std::string outDir;              // where PNGs, tree dumps and the contact sheet go

@@ -25,16 +25,27 @@ enum class EventKind {
     DumpTree
 };
 
+// The moment of the home screen's story that a snapshot is named for; a snapshot keeps that name only when
+// the moment happened (a script's snapshots are taken as they are).
+enum class Moment {
+    Any,
+    CirclesShown,  // the home scene has circles
+    Opening,       // a tapped circle is opening: the app has disabled the host's input
+    HostView,      // the host's own view is shown for the opened circle
+    Returned,      // "back" closed the host's view and the engine's view is shown again
+};
+
 struct ScriptEvent {
     double time = 0.0;
     EventKind kind = EventKind::Down;
-    float x = 0.f, y = 0.f;  // touches
-    int circle = 0;          // tap-circle: the touch goes to this circle's seat instead (from 1)
-    std::string scene;       // document, text
-    std::string name;        // text key, snapshot or dump name
-    std::string text;        // text value; document file path
-    std::string body;        // document without a file path: its text, as the tool has it
-    int line = 0;            // where it came from
+    float x = 0.f, y = 0.f;       // touches
+    int circle = 0;               // tap-circle: the touch goes to this circle's seat instead (from 1)
+    std::string scene;            // document, text
+    std::string name;             // text key, snapshot or dump name
+    std::string text;             // text value; document file path
+    std::string body;             // document without a file path: its text, as the tool has it
+    int line = 0;                 // where it came from
+    Moment moment = Moment::Any;  // snapshot of the story
 };
 
 // Parses a script text; events come out ordered by time (ties keep the order of the lines), a tap already

@@ -37,7 +37,15 @@ void HostSide::callStaticVoid(const std::string& /*classPath*/, const std::strin
     if (method == "setStageViewVisible" && !args.empty()) {
         if (const bool* visible = std::get_if<bool>(&args[0]))
             engineViewVisible_ = *visible;
+    } else if (method == "disableUserInteract") {
+        interactionEnabled_ = false;
+        insertedSinceDisable_ = false;
+    } else if (method == "enableUserInteract") {
+        if (!interactionEnabled_ && !insertedSinceDisable_)
+            ++circleRebuilds_;
+        interactionEnabled_ = true;
     } else if (method == "insertViewIntoStageView") {
+        insertedSinceDisable_ = true;
         const std::string* id = stringAt(args, 1);
         const std::string* url = stringAt(args, 2);
         if (id && url)

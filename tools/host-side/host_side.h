@@ -35,6 +35,12 @@ class HostSide : public stage::InProcessHost {
 
     const std::vector<Call>& calls() const { return calls_; }
     bool engineViewVisible() const { return engineViewVisible_; }
+    // Whether the app lets the host's input through (disableUserInteract ... enableUserInteract).
+    bool interactionEnabled() const { return interactionEnabled_; }
+    // How many times the app rebuilt its circles for a document: an enableUserInteract after a
+    // disableUserInteract with no host view inserted in between (opening a circle inserts one). The new
+    // circles have no label but the last text change's, so a host sends its texts again after each.
+    int circleRebuilds() const { return circleRebuilds_; }
     const std::optional<View>& insertedView() const { return inserted_; }
 
   private:
@@ -42,6 +48,9 @@ class HostSide : public stage::InProcessHost {
     std::vector<Call> calls_;
     std::function<void(const Call&)> listener_;
     bool engineViewVisible_ = true;
+    bool interactionEnabled_ = true;
+    bool insertedSinceDisable_ = false;
+    int circleRebuilds_ = 0;
     std::optional<View> inserted_;
 };
 
