@@ -1,6 +1,6 @@
 // Reading a picture file, the same in every build: through the resource lookup's reader, so a full path inside
-// the root's archive (an APK) reads like a file; the decoding is the build's own (image.cpp on the desktop,
-// web/image_stb.cpp in the browser).
+// the root's archive (an APK) reads like a file; the decoding is the configuration's own
+// (backends/image_libpng.cpp on the desktop, backends/image_stb.cpp on the phone and in the browser).
 #include "detail/picture_checks.h"
 #include "stage/files.h"
 #include "stage/image.h"

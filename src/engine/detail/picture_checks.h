@@ -1,5 +1,6 @@
-// What both picture decoders (image.cpp with libpng and libjpeg, web/image_stb.cpp with stb_image) check and
-// do alike: the limits, the signatures, the refusals with their reasons and the premultiplied result.
+// What both picture decoders (backends/image_libpng.cpp with libpng and libjpeg, backends/image_stb.cpp with
+// stb_image) check and do alike: the limits, the signatures, the refusals with their reasons and the
+// premultiplied result.
 #pragma once
 
 #include <cstddef>

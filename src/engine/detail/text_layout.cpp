@@ -1,5 +1,7 @@
 #include "detail/text_layout.h"
 
+#include <vector>
+
 #include "stage/log.h"
 
 namespace stage::detail {
@@ -120,6 +122,31 @@ TextPlacement placeText(const FontDefinition& font, float scale, float px, const
         log("renderText: text of %d x %d px is cut to %d x %d px", fullW, fullH, place.width, place.height);
     }
     return place;
+}
+
+void blurAlpha(unsigned char* data, int width, int height, int stride, int spread) {
+    if (spread <= 0 || width <= 0 || height <= 0)
+        return;
+    const int radius = spread / 3;  // of each pass
+    std::vector<unsigned char> line(size_t(std::max(width, height)));
+    auto pass = [&](int count, int length, int step, int lineStep) {
+        for (int l = 0; l < count; ++l) {
+            unsigned char* p = data + size_t(l) * size_t(lineStep);
+            for (int i = 0; i < length; ++i) line[size_t(i)] = p[size_t(i) * size_t(step)];
+            long sum = 0;
+            for (int i = -radius; i <= radius; ++i) sum += line[size_t(std::clamp(i, 0, length - 1))];
+            const int window = 2 * radius + 1;
+            for (int i = 0; i < length; ++i) {
+                p[size_t(i) * size_t(step)] = static_cast<unsigned char>(sum / window);
+                sum += line[size_t(std::min(i + radius + 1, length - 1))];
+                sum -= line[size_t(std::max(i - radius, 0))];
+            }
+        }
+    };
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        pass(height, width, 1, stride);  // rows
+        pass(width, height, stride, 1);  // columns
+    }
 }
 
 }  // namespace stage::detail

@@ -1,6 +1,7 @@
-// The rules both text backends follow (text.cpp with Pango, web/text_canvas.cpp with the browser's canvas):
-// the fixes of bad input, each with its log line, the shrinking into a box, and the bitmap's size and the
-// text's place on it around the measured text. The backends measure and draw; these steps are the same.
+// The rules every text backend follows (backends/text_pango.cpp, backends/text_freetype.cpp and
+// web/text_canvas.cpp with the browser's canvas): the fixes of bad input, each with its log line, the
+// shrinking into a box, the bitmap's size and the text's place on it around the measured text, and the
+// shadow's blur. The backends measure and draw; these steps are the same.
 #pragma once
 
 #include <algorithm>
@@ -77,5 +78,9 @@ struct TextPlacement {
 // aligns the lines inside it, so x is 0.
 TextPlacement placeText(const FontDefinition& font, float scale, float px, const TextExtents& e, float boxW,
                         float boxH, bool wrapped);
+
+// Separable box blur of an A8 image (rows of `stride` bytes), three passes (close to a Gaussian) that
+// together spread each pixel over `spread` pixels on every side (a multiple of 3), no further.
+void blurAlpha(unsigned char* data, int width, int height, int stride, int spread);
 
 }  // namespace stage::detail

@@ -58,9 +58,10 @@ const Lead* leadOf(unsigned char byte) {
 
 }  // namespace
 
-std::vector<uint16_t> utf8ToUtf16(std::string_view text) {
-    std::vector<uint16_t> out;
+std::u32string utf8ToCodePoints(std::string_view text, bool* valid) {
+    std::u32string out;
     out.reserve(text.size());
+    bool clean = true;
     size_t i = 0;
     while (i < text.size()) {
         auto byte = static_cast<unsigned char>(text[i]);
@@ -71,7 +72,8 @@ std::vector<uint16_t> utf8ToUtf16(std::string_view text) {
         }
         const Lead* lead = leadOf(byte);
         if (!lead) {
-            appendUtf16(out, kReplacement);
+            out.push_back(kReplacement);
+            clean = false;
             ++i;
             continue;
         }
@@ -89,9 +91,19 @@ std::vector<uint16_t> utf8ToUtf16(std::string_view text) {
             cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
         }
         // An incomplete sequence is replaced as a whole, up to the byte that broke it (which is read again).
-        appendUtf16(out, complete ? cp : kReplacement);
+        out.push_back(complete ? cp : kReplacement);
+        clean = clean && complete;
         i = j;
     }
+    if (valid)
+        *valid = clean;
+    return out;
+}
+
+std::vector<uint16_t> utf8ToUtf16(std::string_view text) {
+    std::vector<uint16_t> out;
+    out.reserve(text.size());
+    for (char32_t cp : utf8ToCodePoints(text)) appendUtf16(out, cp);
     return out;
 }
 

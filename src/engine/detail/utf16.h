@@ -1,4 +1,5 @@
-// UTF-8 <-> UTF-16 for strings that cross into and out of a Java VM (which holds text as UTF-16).
+// UTF-8 <-> UTF-16 for strings that cross into and out of a Java VM (which holds text as UTF-16), and UTF-8
+// to code points for the text shaper.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace stage::detail {
+
+// Code points of UTF-8 text; each maximal invalid subsequence becomes one U+FFFD. *valid (if given) tells
+// whether there was none.
+std::u32string utf8ToCodePoints(std::string_view text, bool* valid = nullptr);
 
 // UTF-16 code units of UTF-8 text; each maximal invalid subsequence becomes one U+FFFD.
 std::vector<uint16_t> utf8ToUtf16(std::string_view text);

@@ -1,16 +1,19 @@
 // createView, the one choice point of every build. Null: no GL. Headless and Window: headless EGL or an SDL2
-// window on the desktop; in the web build both are the web view on the page's canvas, the only surface a
-// page has.
+// window on the desktop; the phone configuration has no window of its own (asking for a window fails with
+// a log line); in the web build both are the web view on the page's canvas, the only surface a page has.
 #include "view/create_view.h"
 
 #include "gl/stats_overlay.h"
 #include "stage/director.h"
+#include "stage/log.h"
 #include "view/frame_size.h"
 #if defined(__EMSCRIPTEN__)
 #include "web/view/web_view.h"
 #else
 #include "view/headless_view.h"
+#if !defined(STAGE_NO_WINDOW_VIEW)
 #include "view/window_view.h"
+#endif
 #endif
 
 namespace stage {
@@ -20,7 +23,17 @@ std::unique_ptr<View> createGlView(const ViewDesc& desc) {
 #if defined(__EMSCRIPTEN__)
     return createWebView(desc);
 #else
-    return desc.backend == ViewBackend::Headless ? createHeadlessView(desc) : createWindowView(desc);
+    if (desc.backend == ViewBackend::Headless)
+        return createHeadlessView(desc);
+#if defined(STAGE_NO_WINDOW_VIEW)
+    int width = 0;
+    int height = 0;
+    if (acceptFrameSize(desc.frame, "createView", width, height))
+        log("createView: this build has no window view");
+    return nullptr;
+#else
+    return createWindowView(desc);
+#endif
 #endif
 }
 

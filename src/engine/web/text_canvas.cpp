@@ -1,6 +1,6 @@
 // Text in the web build: the browser's 2D canvas measures, wraps and fills the text (stage_web.js), the way a
 // phone's platform draws text; the bitmap's size and placement, the fixes of bad input and the read-back
-// into premultiplied RGBA follow the same rules as the desktop's Pango text (text.cpp). Fonts come from the
+// into premultiplied RGBA follow the same rules as the desktop's Pango text (backends/text_pango.cpp). Fonts come from the
 // browser: a family it lacks falls back to its default sans-serif face, which covers Chinese and emoji where
 // the system has such fonts.
 #include <algorithm>

@@ -1,6 +1,6 @@
 # The engine in the web build (included by the engine's CMakeLists.txt under emscripten). The same two
 # libraries as on the desktop: stage_engine, everything but GL, with the browser's canvas for text
-# (web/text_canvas.cpp), stb_image for pictures (web/image_stb.cpp) and host calls that go to the page's
+# (web/text_canvas.cpp), stb_image for pictures (backends/image_stb.cpp, as on the phone) and host calls that go to the page's
 # in-process host (web/host_call_web.cpp); stage_gl, the one GL ES 2 renderer on WebGL 1 with the web view
 # behind createView (web/view/). Their JavaScript side (web/stage_web.js) is linked into every bundle that
 # uses them.
@@ -13,7 +13,7 @@ file(GLOB STAGE_ENGINE_SOURCES CONFIGURE_DEPENDS
 list(FILTER STAGE_ENGINE_SOURCES EXCLUDE REGEX "/engine/(text|image|host_call)\\.cpp$")
 list(APPEND STAGE_ENGINE_SOURCES
      ${CMAKE_CURRENT_SOURCE_DIR}/web/text_canvas.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/web/image_stb.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/backends/image_stb.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/web/host_call_web.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/web/libc_rand.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/backends/log_stderr.cpp

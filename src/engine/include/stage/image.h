@@ -1,5 +1,6 @@
 // Pictures: PNG and JPEG decoding into premultiplied RGBA8, and writing RGBA8 frames as PNG. Pure CPU work
-// (libpng, libjpeg); the renderer turns decoded pictures into textures.
+// (libpng and libjpeg on the desktop, stb_image on the phone and the web); the renderer turns decoded
+// pictures into textures.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
-// Text to texture: a font definition and a UTF-8 text give premultiplied RGBA8 pixels through Pango, Cairo and
-// fontconfig, so that Chinese text and emoji render. A font name that is not installed falls back to the
-// default face (fontconfig's choice for "sans-serif").
+// Text to texture: a font definition and a UTF-8 text give premultiplied RGBA8 pixels through a real text
+// stack, so that Chinese text and emoji render: Pango, Cairo and fontconfig on the desktop, FreeType and
+// HarfBuzz on the phone. A font name that is not installed falls back to the default face (on the desktop
+// fontconfig's choice for "sans-serif", on the phone the first of its fallback fonts).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// Pictures in the web build: PNG and JPEG decoded by stb_image (Debian's libstb-dev headers, compiled here),
-// PNG written by stb_image_write, with the same limits, refusals and premultiplied result as the desktop's
-// libpng and libjpeg decoders (image.cpp).
+// Pictures on the phone and in the web build: PNG and JPEG decoded by stb_image (Debian's libstb-dev headers,
+// compiled here), PNG written by stb_image_write, with the same limits, refusals and premultiplied result as
+// the desktop's libpng and libjpeg decoders (image_libpng.cpp).
 #include <memory>
 
 #include "detail/picture_checks.h"

@@ -1,0 +1,54 @@
+# Which backend serves each engine service with more than one: the one place where a configuration picks them
+# (included by the engine's CMakeLists.txt; the web build's own choice is in web/web.cmake).
+#   text      desktop: Pango, Cairo and fontconfig (text_pango.cpp); phone: FreeType and HarfBuzz
+#             (text_freetype.cpp). The desktop carries the FreeType backend too, so that the two can be
+#             compared and measured side by side; stage::renderText is the configuration's own (text.cpp).
+#   pictures  desktop: libpng and libjpeg (image_libpng.cpp); phone: stb_image (image_stb.cpp), as on the web.
+#   log       stderr (log_stderr.cpp), or liblog, the Android log, with FAMILY_ANDROID_LOG (log_android.cpp;
+#             on by default in the phone configuration). Debian's android-liblog gives the same API on Linux,
+#             so the Android backend is built and tested here too.
+#   resources folders, and zip files (an APK) through libzip (archive_libzip.cpp), in both.
+#   views     desktop: headless EGL and an SDL2 window; phone: what the host's surface gives. Until the
+#             host-surface view exists the phone's stage_gl keeps the headless EGL view, and has no window.
+# Sets STAGE_BACKEND_SOURCES, _LIBRARIES, _DEFINITIONS and _INCLUDE_DIRS for stage_engine;
+# STAGE_VIEW_EXCLUDE (a regular expression of the view/ sources a configuration leaves out),
+# STAGE_VIEW_LIBRARIES and STAGE_VIEW_DEFINITIONS for stage_gl.
+set(_backends ${CMAKE_CURRENT_LIST_DIR})
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FREETYPE_HARFBUZZ REQUIRED IMPORTED_TARGET freetype2 harfbuzz)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv2)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
+
+set(STAGE_BACKEND_SOURCES ${_backends}/text_freetype.cpp ${_backends}/archive_libzip.cpp)
+set(STAGE_BACKEND_LIBRARIES PkgConfig::FREETYPE_HARFBUZZ PkgConfig::LIBZIP)
+set(STAGE_BACKEND_DEFINITIONS "")
+set(STAGE_BACKEND_INCLUDE_DIRS "")
+
+option(FAMILY_ANDROID_LOG "Send the engine's log to liblog (the Android log)" ${FAMILY_PHONE})
+if(FAMILY_ANDROID_LOG)
+  find_path(FAMILY_LIBLOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android REQUIRED)
+  find_library(FAMILY_LIBLOG_LIBRARY log PATH_SUFFIXES android REQUIRED)
+  list(APPEND STAGE_BACKEND_SOURCES ${_backends}/log_android.cpp)
+  list(APPEND STAGE_BACKEND_LIBRARIES ${FAMILY_LIBLOG_LIBRARY})
+  set(STAGE_BACKEND_INCLUDE_DIRS ${FAMILY_LIBLOG_INCLUDE_DIR})
+else()
+  list(APPEND STAGE_BACKEND_SOURCES ${_backends}/log_stderr.cpp)
+endif()
+set(STAGE_VIEW_LIBRARIES PkgConfig::EGL)
+set(STAGE_VIEW_DEFINITIONS "")
+
+if(FAMILY_PHONE)
+  list(APPEND STAGE_BACKEND_SOURCES ${_backends}/image_stb.cpp)
+  set(STAGE_VIEW_EXCLUDE "/view/window_view\\.cpp$")
+  list(APPEND STAGE_VIEW_DEFINITIONS STAGE_NO_WINDOW_VIEW=1)
+else()
+  pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+  find_package(SDL2 REQUIRED)
+  list(APPEND STAGE_BACKEND_SOURCES ${_backends}/text_pango.cpp ${_backends}/image_libpng.cpp)
+  list(APPEND STAGE_BACKEND_LIBRARIES PkgConfig::PANGOCAIRO PNG::PNG JPEG::JPEG)
+  list(APPEND STAGE_BACKEND_DEFINITIONS STAGE_TEXT_PANGO=1)
+  set(STAGE_VIEW_EXCLUDE "")
+  list(APPEND STAGE_VIEW_LIBRARIES SDL2::SDL2)
+endif()

@@ -1,0 +1,644 @@
+// The phone's text backend: HarfBuzz shapes the text and FreeType draws it, over a list of font files tried
+// in order for each character (the phone's system fonts in their fallback order; Debian's DejaVu, Noto CJK
+// and Noto Color Emoji elsewhere). Colour emoji come from the bitmaps of a colour font, scaled to the size
+// asked for. Bad input is fixed, and the bitmap sized and placed, by the rules every backend shares
+// (detail/text_layout.h), so labels measure as they do through Pango.
+//
+// One FreeType library and the opened faces serve every call for the life of the process; a mutex keeps
+// calls from several threads apart, as FreeType objects are not safe to share unguarded.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <dirent.h>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "detail/text_backends.h"
+#include "detail/text_layout.h"
+#include "detail/utf16.h"
+#include "stage/log.h"
+
+namespace stage {
+namespace {
+
+struct FontFile {
+    const char* path;
+    long index;  // the face inside a collection (.ttc)
+};
+
+// The fonts tried for every character, in this order, after the face a font name asks for. Their folders are
+// also where font names are looked up.
+#if defined(__ANDROID__)
+constexpr FontFile kFallbackFonts[] = {
+    {"/system/fonts/Roboto-Regular.ttf", 0},
+    {"/system/fonts/NotoSansCJK-Regular.ttc", 0},
+    {"/system/fonts/NotoColorEmoji.ttf", 0},
+};
+#else
+constexpr FontFile kFallbackFonts[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
+    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0},
+    {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", 0},
+};
+#endif
+
+// One opened face with its HarfBuzz font. Sizes are set per call (FreeType for drawing, HarfBuzz in 26.6
+// units for shaping and metrics).
+struct Face {
+    FT_Face ft = nullptr;
+    hb_font_t* hb = nullptr;
+    bool colour = false;     // colour bitmaps (emoji), drawn in their own colours
+    float strikePpem = 0.f;  // colour faces: the pixel size of the bitmaps, scaled to the size asked for
+
+    bool has(char32_t cp) const { return FT_Get_Char_Index(ft, cp) != 0; }
+};
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class FontStack {
+  public:
+    std::mutex mutex;
+
+    FontStack() {
+        if (FT_Init_FreeType(&library_) != 0) {
+            log("renderText: FreeType cannot start; text is drawn as empty bitmaps");
+            library_ = nullptr;
+            return;
+        }
+        for (const FontFile& file : kFallbackFonts) {
+            if (Face* face = open(file.path, file.index))
+                fallbacks_.push_back(face);
+        }
+        if (fallbacks_.empty())
+            log("renderText: none of the fallback fonts can be opened; text is drawn as empty bitmaps");
+    }
+
+    // The faces to try for a font name, in order: the named family's regular face (when installed), then the
+    // fallbacks. Empty when no font could be opened at all.
+    std::vector<Face*> chain(const std::string& fontName) {
+        std::vector<Face*> faces;
+        if (!fontName.empty()) {
+            if (Face* named = byName(fontName))
+                faces.push_back(named);
+        }
+        for (Face* face : fallbacks_) {
+            if (std::find(faces.begin(), faces.end(), face) == faces.end())
+                faces.push_back(face);
+        }
+        return faces;
+    }
+
+    FT_Library library() const { return library_; }
+
+  private:
+    // Where a family's regular face is: its file, its index in the file, and whether it is styled
+    // "Regular" or "Book" (preferred over the family's other upright faces).
+    struct Entry {
+        std::string path;
+        long index = 0;
+        bool plain = false;
+    };
+
+    Face* open(const std::string& path, long index) {
+        const std::string key = path + "#" + std::to_string(index);
+        if (auto found = opened_.find(key); found != opened_.end())
+            return found->second.get();
+        FT_Face ft = nullptr;
+        if (!library_ || FT_New_Face(library_, path.c_str(), index, &ft) != 0) {
+            opened_[key] = nullptr;
+            return nullptr;
+        }
+        auto face = std::make_unique<Face>();
+        face->ft = ft;
+        face->colour = FT_HAS_COLOR(ft) && !FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0;
+        if (face->colour) {
+            // The largest strike: scaled down, it stays sharp.
+            int best = 0;
+            for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+                if (ft->available_sizes[i].y_ppem > ft->available_sizes[best].y_ppem)
+                    best = i;
+            }
+            FT_Select_Size(ft, best);
+            face->strikePpem = float(ft->available_sizes[best].y_ppem) / 64.f;
+        }
+        hb_face_t* hbFace = hb_ft_face_create_referenced(ft);
+        face->hb = hb_font_create(hbFace);
+        hb_face_destroy(hbFace);
+        // Advances and extents from the font's own tables, unhinted: widths stay proportional to the size.
+        hb_ot_font_set_funcs(face->hb);
+        Face* result = face.get();
+        opened_[key] = std::move(face);
+        return result;
+    }
+
+    // The regular face of a family, found among the font files in the fallback fonts' folders (read once).
+    Face* byName(const std::string& fontName) {
+        if (!scanned_) {
+            scanned_ = true;
+            scanFolders();
+        }
+        auto found = families_.find(lowerCase(fontName));
+        return found == families_.end() ? nullptr : open(found->second.path, found->second.index);
+    }
+
+    void scanFolders() {
+        std::vector<std::string> folders;
+        for (const FontFile& file : kFallbackFonts) {
+            std::string folder(file.path);
+            folder.resize(folder.rfind('/'));
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(folder);
+        }
+        for (const std::string& folder : folders) {
+            DIR* dir = opendir(folder.c_str());
+            if (!dir)
+                continue;
+            std::vector<std::string> names;
+            while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+            closedir(dir);
+            std::sort(names.begin(), names.end());  // the same choice on every run
+            for (const std::string& name : names) {
+                const std::string ext = lowerCase(name.size() > 4 ? name.substr(name.size() - 4) : "");
+                if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
+                    scanFile(folder + "/" + name);
+            }
+        }
+    }
+
+    void scanFile(const std::string& path) {
+        FT_Face ft = nullptr;
+        if (FT_New_Face(library_, path.c_str(), 0, &ft) != 0)
+            return;
+        const long count = ft->num_faces;
+        for (long index = 0; index < count; ++index) {
+            if (index > 0 && FT_New_Face(library_, path.c_str(), index, &ft) != 0)
+                continue;
+            const bool regular = (ft->style_flags & (FT_STYLE_FLAG_BOLD | FT_STYLE_FLAG_ITALIC)) == 0;
+            if (regular && ft->family_name) {
+                const std::string family = lowerCase(ft->family_name);
+                const bool plain = ft->style_name && (std::strcmp(ft->style_name, "Regular") == 0 ||
+                                                      std::strcmp(ft->style_name, "Book") == 0);
+                auto found = families_.find(family);
+                if (found == families_.end() || (plain && !found->second.plain))
+                    families_[family] = Entry{path, index, plain};
+            }
+            FT_Done_Face(ft);
+        }
+    }
+
+    FT_Library library_ = nullptr;
+    std::map<std::string, std::unique_ptr<Face>> opened_;
+    std::vector<Face*> fallbacks_;
+    std::map<std::string, Entry> families_;
+    bool scanned_ = false;
+};
+
+// Built once and kept for the life of the process.
+FontStack& fontStack() {
+    static FontStack* stack = new FontStack;
+    return *stack;
+}
+
+// ---- choosing a face per character ----
+
+bool isVariationSelector(char32_t cp) {
+    return (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+// Characters that belong to the one before them: joiners, variation selectors, emoji modifiers and tags, the
+// keycap, combining marks.
+bool attachesToPrevious(char32_t cp) {
+    if (cp == 0x200D || isVariationSelector(cp) || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+        (cp >= 0xE0020 && cp <= 0xE007F) || cp == 0x20E3)
+        return true;
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Emoji shown as pictures by default, or asked for as pictures by U+FE0F.
+bool wantsColour(const std::u32string& text, size_t i) {
+    const char32_t cp = text[i];
+    if (i + 1 < text.size() && text[i + 1] == 0xFE0F)
+        return true;
+    if (i + 1 < text.size() && text[i + 1] == 0xFE0E)
+        return false;
+    return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x231A && cp <= 0x231B) ||
+           (cp >= 0x23E9 && cp <= 0x23F3) || (cp >= 0x25FD && cp <= 0x25FE) ||
+           (cp >= 0x2614 && cp <= 0x2615) || (cp >= 0x2648 && cp <= 0x2653) || cp == 0x26A1 || cp == 0x26BD ||
+           cp == 0x26BE || cp == 0x26C4 || cp == 0x26C5 || cp == 0x26D4 || cp == 0x26EA || cp == 0x26F5 ||
+           cp == 0x26FA || cp == 0x26FD || cp == 0x2705 || cp == 0x2728 || cp == 0x274C || cp == 0x2753 ||
+           cp == 0x2757 || cp == 0x2B50 || cp == 0x2B55;
+}
+
+Face* faceFor(const std::u32string& text, size_t i, Face* previous, const std::vector<Face*>& chain) {
+    const char32_t cp = text[i];
+    if (previous && (attachesToPrevious(cp) || (i > 0 && text[i - 1] == 0x200D && previous->colour)) &&
+        (previous->has(cp) || previous->colour || cp == 0x200D || isVariationSelector(cp)))
+        return previous;
+    if (wantsColour(text, i)) {
+        for (Face* face : chain) {
+            if (face->colour && face->has(cp))
+                return face;
+        }
+    }
+    for (Face* face : chain) {
+        if (face->has(cp))
+            return face;
+    }
+    return previous ? previous : chain.front();  // drawn as the first face's "missing glyph" box
+}
+
+// ---- layout ----
+
+struct Glyph {
+    Face* face;
+    unsigned id;
+    double x, y;  // pen position on the line, pixels, y down from the baseline
+};
+
+struct Line {
+    std::vector<Glyph> glyphs;
+    double width = 0, ascent = 0, descent = 0;
+    double x = 0;  // where the line starts, for the alignment
+};
+
+struct Layout {
+    std::vector<Line> lines;
+    detail::TextExtents extents;
+};
+
+struct Metrics {
+    double ascent, descent;
+};
+
+Metrics metricsOf(Face* face) {
+    hb_font_extents_t e{};
+    hb_font_get_h_extents(face->hb, &e);
+    return {e.ascender / 64.0, -e.descender / 64.0};
+}
+
+// A shaped glyph with the character it starts at, before it is put on a line.
+struct Shaped {
+    Face* face;
+    unsigned id;
+    double advance, dx, dy;
+    size_t cluster;  // index of its first character in the paragraph
+};
+
+std::vector<Shaped> shapeParagraph(const std::u32string& text, const std::vector<Face*>& chain) {
+    std::vector<Shaped> out;
+    hb_buffer_t* buffer = hb_buffer_create();
+    size_t start = 0;
+    Face* runFace = nullptr;
+    auto shapeRun = [&](size_t end) {
+        if (end <= start || !runFace)
+            return;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
+                            unsigned(start), int(end - start));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(runFace->hb, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        for (unsigned g = 0; g < count; ++g) {
+            out.push_back({runFace, info[g].codepoint, pos[g].x_advance / 64.0, pos[g].x_offset / 64.0,
+                           -pos[g].y_offset / 64.0, info[g].cluster});
+        }
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        Face* face = faceFor(text, i, runFace, chain);
+        if (face != runFace) {
+            shapeRun(i);
+            start = i;
+            runFace = face;
+        }
+    }
+    shapeRun(text.size());
+    hb_buffer_destroy(buffer);
+    return out;
+}
+
+// Where a line may break before character i: after a space, or around ideographs and kana.
+bool breakBefore(const std::u32string& text, size_t i) {
+    if (i == 0 || i >= text.size())
+        return false;
+    auto ideographic = [](char32_t cp) { return cp >= 0x2E80 && cp <= 0x9FFF; };
+    return text[i - 1] == U' ' || (ideographic(text[i]) && !attachesToPrevious(text[i])) ||
+           ideographic(text[i - 1]);
+}
+
+// Puts the paragraph's glyphs on lines no wider than maxWidth (0: one line): at the last break before the
+// glyph that does not fit, else (a word longer than the line) right before that glyph.
+void breakLines(const std::u32string& text, const std::vector<Shaped>& shaped, double maxWidth,
+                const Metrics& base, std::vector<Line>& lines) {
+    size_t first = 0;
+    do {
+        size_t end = shaped.size();
+        if (maxWidth > 0) {
+            double x = 0;
+            size_t lastBreak = first;
+            for (size_t g = first; g < shaped.size(); ++g) {
+                if (g > first && shaped[g].cluster != shaped[g - 1].cluster &&
+                    breakBefore(text, shaped[g].cluster))
+                    lastBreak = g;
+                // Spaces at the end of a line do not count.
+                if (x + shaped[g].advance > maxWidth + 1e-6 && text[shaped[g].cluster] != U' ' && g > first) {
+                    end = lastBreak > first ? lastBreak : g;
+                    while (end > first && end < shaped.size() &&
+                           shaped[end].cluster == shaped[end - 1].cluster)
+                        --end;  // never inside a cluster
+                    if (end == first)
+                        end = g;
+                    break;
+                }
+                x += shaped[g].advance;
+            }
+        }
+        Line line;
+        line.ascent = base.ascent;
+        line.descent = base.descent;
+        double x = 0;
+        for (size_t g = first; g < end; ++g) {
+            const Shaped& s = shaped[g];
+            line.glyphs.push_back({s.face, s.id, x + s.dx, s.dy});
+            x += s.advance;
+            const Metrics m = metricsOf(s.face);
+            line.ascent = std::max(line.ascent, m.ascent);
+            line.descent = std::max(line.descent, m.descent);
+        }
+        double width = x;
+        for (size_t g = end; g > first && text[shaped[g - 1].cluster] == U' '; --g)
+            width -= shaped[g - 1].advance;
+        line.width = std::max(0.0, width);
+        lines.push_back(std::move(line));
+        first = end;
+    } while (first < shaped.size());
+}
+
+Layout layOut(const std::u32string& text, const std::vector<Face*>& chain, float px, TextHAlign align,
+              float wrapWidth) {
+    for (Face* face : chain)
+        hb_font_set_scale(face->hb, int(std::lround(px * 64)), int(std::lround(px * 64)));
+    const Metrics base = metricsOf(chain.front());
+    Layout layout;
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(text.find(U'\n', start), text.size());
+        const std::u32string paragraph = text.substr(start, end - start);
+        breakLines(paragraph, shapeParagraph(paragraph, chain), wrapWidth, base, layout.lines);
+        if (end >= text.size())
+            break;
+        start = end + 1;
+    }
+    double width = 0, height = 0;
+    for (const Line& line : layout.lines) {
+        width = std::max(width, line.width);
+        height += line.ascent + line.descent;
+    }
+    const double alignWidth = wrapWidth > 0 ? double(wrapWidth) : width;
+    for (Line& line : layout.lines) line.x = (alignWidth - line.width) * detail::alignFactor(align);
+    layout.extents = {0, 0, width, height};
+    return layout;
+}
+
+// ---- drawing ----
+
+// Premultiplied RGBA, rows top to bottom.
+struct Canvas {
+    int width, height;
+    std::vector<uint8_t> rgba;
+};
+
+struct Paint {
+    int r, g, b, a;  // premultiplied, 0..255
+};
+
+Paint paintOf(Color3B c, uint8_t alpha) {
+    auto mul = [alpha](int v) { return (v * alpha + 127) / 255; };
+    return {mul(c.r), mul(c.g), mul(c.b), alpha};
+}
+
+// Source over the canvas pixel, both premultiplied, src scaled by cover/255.
+void blendPixel(uint8_t* dst, int r, int g, int b, int a, int cover) {
+    if (cover <= 0 || a <= 0)
+        return;
+    const int sr = r * cover / 255, sg = g * cover / 255, sb = b * cover / 255, sa = a * cover / 255;
+    const int keep = 255 - sa;
+    dst[0] = uint8_t(sr + (dst[0] * keep + 127) / 255);
+    dst[1] = uint8_t(sg + (dst[1] * keep + 127) / 255);
+    dst[2] = uint8_t(sb + (dst[2] * keep + 127) / 255);
+    dst[3] = uint8_t(sa + (dst[3] * keep + 127) / 255);
+}
+
+// A grey coverage bitmap (FreeType's 8-bit mode) in one paint at (left, top) of the canvas.
+void blendCoverage(Canvas& canvas, const FT_Bitmap& bitmap, int left, int top, Paint paint) {
+    for (int y = 0; y < int(bitmap.rows); ++y) {
+        const int cy = top + y;
+        if (cy < 0 || cy >= canvas.height)
+            continue;
+        const uint8_t* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
+        for (int x = 0; x < int(bitmap.width); ++x) {
+            const int cx = left + x;
+            if (cx < 0 || cx >= canvas.width)
+                continue;
+            uint8_t* dst = canvas.rgba.data() + (size_t(cy) * size_t(canvas.width) + size_t(cx)) * 4;
+            blendPixel(dst, paint.r, paint.g, paint.b, paint.a, row[x]);
+        }
+    }
+}
+
+// A colour bitmap (FreeType's premultiplied BGRA) scaled by `scale`, its top-left corner at (left, top) in
+// fractional canvas pixels; each canvas pixel takes the area-weighted mean of the bitmap pixels it covers.
+void blendColour(Canvas& canvas, const FT_Bitmap& bitmap, double left, double top, double scale, int alpha) {
+    const double w = bitmap.width * scale, h = bitmap.rows * scale;
+    const int x0 = std::max(0, int(std::floor(left))), x1 = std::min(canvas.width, int(std::ceil(left + w)));
+    const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(canvas.height, int(std::ceil(top + h)));
+    for (int cy = y0; cy < y1; ++cy) {
+        const double sy0 = std::max(0.0, (cy - top) / scale),
+                     sy1 = std::min(double(bitmap.rows), (cy + 1 - top) / scale);
+        for (int cx = x0; cx < x1; ++cx) {
+            const double sx0 = std::max(0.0, (cx - left) / scale),
+                         sx1 = std::min(double(bitmap.width), (cx + 1 - left) / scale);
+            double sum[4] = {0, 0, 0, 0};
+            for (int sy = int(sy0); sy < int(std::ceil(sy1)); ++sy) {
+                const double wy = std::min(sy1, sy + 1.0) - std::max(sy0, double(sy));
+                const uint8_t* row = bitmap.buffer + std::ptrdiff_t(sy) * bitmap.pitch;
+                for (int sx = int(sx0); sx < int(std::ceil(sx1)); ++sx) {
+                    const double weight = wy * (std::min(sx1, sx + 1.0) - std::max(sx0, double(sx)));
+                    const uint8_t* p = row + sx * 4;  // B, G, R, A
+                    sum[0] += weight * p[2];
+                    sum[1] += weight * p[1];
+                    sum[2] += weight * p[0];
+                    sum[3] += weight * p[3];
+                }
+            }
+            // The mean over the canvas pixel, which covers 1 / scale² bitmap pixels; parts of it outside the
+            // bitmap are transparent.
+            const double area = scale * scale;
+            uint8_t* dst = canvas.rgba.data() + (size_t(cy) * size_t(canvas.width) + size_t(cx)) * 4;
+            auto channel = [&](int i) { return std::clamp(int(std::lround(sum[i] * area)), 0, 255); };
+            blendPixel(dst, channel(0), channel(1), channel(2), channel(3), alpha);
+        }
+    }
+}
+
+// What is drawn of each glyph: its outline band (stroke), its body (fill), or the shape of both as opaque
+// coverage (the shadow's mask).
+enum class Pass { Stroke, Fill, Mask };
+
+void drawGlyph(Canvas& canvas, const Glyph& glyph, double originX, double originY, float px, Pass pass,
+               FT_Stroker stroker, Paint paint, int colourAlpha) {
+    Face* face = glyph.face;
+    const double penX = originX + glyph.x, penY = originY + glyph.y;
+    if (face->colour) {
+        if (pass == Pass::Stroke || FT_Load_Glyph(face->ft, glyph.id, FT_LOAD_COLOR) != 0)
+            return;
+        FT_GlyphSlot slot = face->ft->glyph;
+        const double scale = double(px) / double(face->strikePpem);
+        if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            blendColour(canvas, slot->bitmap, penX + slot->bitmap_left * scale,
+                        penY - slot->bitmap_top * scale, scale, pass == Pass::Mask ? 255 : colourAlpha);
+        }
+        return;
+    }
+    FT_Set_Char_Size(face->ft, 0, FT_F26Dot6(std::lround(px * 64)), 0, 0);
+    if (FT_Load_Glyph(face->ft, glyph.id, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
+        return;
+    const int x = int(std::lround(penX)), y = int(std::lround(penY));
+    if (pass == Pass::Fill || (pass == Pass::Mask && !stroker)) {
+        if (FT_Render_Glyph(face->ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+            FT_GlyphSlot slot = face->ft->glyph;
+            blendCoverage(canvas, slot->bitmap, x + slot->bitmap_left, y - slot->bitmap_top, paint);
+        }
+        if (pass == Pass::Fill)
+            return;
+    }
+    // The outline: the glyph's path stroked on both sides (the fill covers the inner half).
+    FT_Glyph outline = nullptr;
+    if (FT_Get_Glyph(face->ft->glyph, &outline) != 0)
+        return;
+    if (FT_Glyph_Stroke(&outline, stroker, 1) == 0 &&
+        FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+        auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(outline);
+        blendCoverage(canvas, bitmap->bitmap, x + bitmap->left, y - bitmap->top, paint);
+    }
+    FT_Done_Glyph(outline);
+    if (pass == Pass::Mask &&
+        FT_Load_Glyph(face->ft, glyph.id, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0 &&
+        FT_Render_Glyph(face->ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        FT_GlyphSlot slot = face->ft->glyph;
+        blendCoverage(canvas, slot->bitmap, x + slot->bitmap_left, y - slot->bitmap_top, paint);
+    }
+}
+
+void drawLayout(Canvas& canvas, const Layout& layout, double x, double y, float px, Pass pass,
+                FT_Stroker stroker, Paint paint, int colourAlpha) {
+    double top = y;
+    for (const Line& line : layout.lines) {
+        const double baseline = top + line.ascent;
+        for (const Glyph& glyph : line.glyphs)
+            drawGlyph(canvas, glyph, x + line.x, baseline, px, pass, stroker, paint, colourAlpha);
+        top += line.ascent + line.descent;
+    }
+}
+
+// Cuts at kMaxTextBytes on a character boundary and replaces bytes that are not UTF-8 (NUL included), each
+// with one log line.
+std::u32string usableText(const std::string& utf8) {
+    std::string text = utf8;
+    detail::cutToTextLimit(text);
+    bool valid = true;
+    std::u32string codePoints = detail::utf8ToCodePoints(text, &valid);
+    for (char32_t& cp : codePoints) {
+        if (cp == 0) {
+            cp = 0xFFFD;
+            valid = false;
+        }
+    }
+    if (!valid)
+        log("renderText: text is not valid UTF-8; bad bytes are drawn as U+FFFD");
+    return codePoints;
+}
+
+}  // namespace
+
+TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinition& font, float scale) {
+    TextBitmap bitmap;
+    if (utf8.empty())
+        return bitmap;
+    scale = detail::usableScale(scale);
+    const std::u32string text = usableText(utf8);
+    float px = detail::pixelSize(font, scale);
+    const float boxW = detail::boxSide(font.dimensions.width, scale, "width");
+    const float boxH = detail::boxSide(font.dimensions.height, scale, "height");
+    const bool wrapped = font.wrap && boxW > 0.f;
+
+    FontStack& stack = fontStack();
+    std::lock_guard<std::mutex> lock(stack.mutex);
+    const std::vector<Face*> chain = stack.chain(font.fontName);
+    if (chain.empty())
+        return bitmap;
+    const float wrapWidth = wrapped ? boxW : 0.f;
+    if (font.overflow == TextOverflow::Shrink && (boxW > 0.f || boxH > 0.f)) {
+        px = detail::shrinkToFit(px, boxW, boxH, wrapped, [&](float size) {
+            return layOut(text, chain, size, font.hAlign, wrapWidth).extents;
+        });
+    }
+    const Layout layout = layOut(text, chain, px, font.hAlign, wrapWidth);
+    const detail::TextPlacement place =
+        detail::placeText(font, scale, px, layout.extents, boxW, boxH, wrapped);
+
+    Canvas canvas{place.width, place.height,
+                  std::vector<uint8_t>(size_t(place.width) * size_t(place.height) * 4)};
+    FT_Stroker stroker = nullptr;
+    if (place.strokeWidth > 0) {
+        FT_Stroker_New(stack.library(), &stroker);
+        FT_Stroker_Set(stroker, FT_Fixed(std::lround(place.strokeWidth / 2 * 64)), FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
+    }
+    if (place.shadow) {
+        Canvas mask{place.width, place.height, std::vector<uint8_t>(canvas.rgba.size())};
+        drawLayout(mask, layout, place.x + place.shadowX, place.y + place.shadowY, px, Pass::Mask, stroker,
+                   Paint{0, 0, 0, 255}, 255);
+        // Only the mask's alpha counts; blurred, it is the shadow's coverage.
+        std::vector<uint8_t> alpha(size_t(place.width) * size_t(place.height));
+        for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = mask.rgba[i * 4 + 3];
+        detail::blurAlpha(alpha.data(), place.width, place.height, place.width, place.shadowBlur);
+        const int opacity = int(std::lround(std::clamp(double(font.shadowOpacity), 0.0, 1.0) * 255));
+        for (size_t i = 0; i < alpha.size(); ++i) blendPixel(&canvas.rgba[i * 4], 0, 0, 0, opacity, alpha[i]);
+    }
+    if (stroker) {
+        drawLayout(canvas, layout, place.x, place.y, px, Pass::Stroke, stroker,
+                   paintOf(font.strokeColor, font.strokeAlpha), font.fillAlpha);
+        FT_Stroker_Done(stroker);
+    }
+    drawLayout(canvas, layout, place.x, place.y, px, Pass::Fill, nullptr,
+               paintOf(font.fillColor, font.fillAlpha), font.fillAlpha);
+    bitmap.width = place.width;
+    bitmap.height = place.height;
+    bitmap.pixels = std::move(canvas.rgba);
+    return bitmap;
+}
+
+}  // namespace stage

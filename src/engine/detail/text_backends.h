@@ -1,0 +1,18 @@
+// The text backends behind stage::renderText (stage/text.h), each with the same contract as renderText.
+// Which one renderText is, is chosen with the configuration (backends/backends.cmake); the desktop carries
+// both, so that tests and benchmarks can set them side by side.
+#pragma once
+
+#include <string>
+
+#include "stage/text.h"
+
+namespace stage::detail {
+
+// Pango, Cairo and fontconfig (backends/text_pango.cpp); desktop only.
+TextBitmap renderTextPango(const std::string& utf8, const FontDefinition& font, float scale);
+
+// FreeType and HarfBuzz over a list of font files (backends/text_freetype.cpp); every configuration.
+TextBitmap renderTextFreeType(const std::string& utf8, const FontDefinition& font, float scale);
+
+}  // namespace stage::detail
