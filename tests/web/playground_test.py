@@ -21,7 +21,8 @@ Cases:
   figures                            not a test: bundle size, time to the first frame, steady frame cost
                                      beside the native headless renderer's
 
-Exit status 77 (ctest's skip) only when Chromium cannot be started at all.
+Exit status 77 (ctest's skip) only when Chromium or chromedriver is not installed; a browser that is there
+but does not start in a few attempts fails the case, with each attempt's error.
 """
 
 import argparse
@@ -43,6 +44,8 @@ CHROMIUM_FLAGS = ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '
                   '--window-size=1500,1000', '--disable-gpu-sandbox', '--mute-audio']
 # Seconds to wait for a state the page should reach; generous, as software WebGL on a loaded machine is slow.
 PATIENCE = 90
+# Tries at starting the browser and its driver.
+START_ATTEMPTS = 4
 
 
 class Failure(Exception):
@@ -95,13 +98,28 @@ def start_browser():
     for flag in CHROMIUM_FLAGS:
         options.add_argument(flag)
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-    try:
-        driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-    except Exception as e:  # the browser itself does not start: nothing here can be tested
-        print('SKIP: Chromium cannot start here: %s' % str(e).splitlines()[0])
-        sys.exit(SKIP)
-    driver.set_script_timeout(PATIENCE)
-    return driver
+    # On a loaded machine, with several browsers starting at once, a start sometimes fails on its own
+    # (chromedriver closes the connection, the browser dies while it comes up): a few more tries, each
+    # checked with a first page, before the start counts as failed.
+    failures = []
+    for attempt in range(START_ATTEMPTS):
+        driver = None
+        try:
+            driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+            driver.set_script_timeout(PATIENCE)
+            driver.get('about:blank')
+            return driver
+        except Exception as e:
+            failures.append('attempt %d: %s' % (attempt + 1, (str(e).strip().splitlines() or [repr(e)])[0]))
+            if driver is not None:
+                try:
+                    driver.quit()
+                except Exception:
+                    pass
+            if attempt + 1 < START_ATTEMPTS:
+                time.sleep(attempt + 1)  # a moment for the machine, longer each time
+    raise Failure('Chromium did not start in %d attempts (%s, %s):\n  %s' %
+                  (START_ATTEMPTS, CHROMIUM, CHROMEDRIVER, '\n  '.join(failures)))
 
 
 class Page:
@@ -535,7 +553,13 @@ def main():
 
     args.references = tempfile.mkdtemp(prefix='playground-test-')
     server, url = serve(args.bundle, args.references)
-    driver = start_browser()
+    try:
+        driver = start_browser()
+    except Failure as e:
+        print('%s: FAILED: %s' % (args.case, e))
+        server.shutdown()
+        shutil.rmtree(args.references, ignore_errors=True)
+        return 1
     try:
         CASES[args.case](args, driver, url)
         print('%s: passed' % args.case)
