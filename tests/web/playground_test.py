@@ -12,10 +12,18 @@ Cases:
                                      the host's panel over the phone; back: the calls of the way back, the
                                      circle on its seat again
   edit                               a colour typed into the editor reaches the circle after the pause; a text
-                                     change from the panel reaches the label
-  lint                               a broken document shows its finding at its line and is not sent
+                                     change reaches the label
+  lint                               a broken document shows its finding at its line and is not sent; the
+                                     page says so and keeps the previous one
   doc-link                           #doc= loads the linked document; the frame-size choice restarts on
                                      1080x1920
+  texts                              the texts box's changes follow every document (an edit keeps every
+                                     label); its lines are linted; the share link carries it
+  arrange                            a dragged circle's seat is written into the text in place and sent
+  no-fly-in                          the option sends an edited document with its circles on their seats
+  format                             "Format" rewrites the document as write_json does
+  page-tools                         the log filter, a restart's host calls, a refused clipboard
+  narrow                             a 390 px wide phone stacks editor, phone and panels; a desktop does not
   engine                             engine_web_test.html (--bundle: its build folder): the engine's web
                                      backends, checked inside the browser
   figures                            not a test: bundle size, time to the first frame, steady frame cost
@@ -30,6 +38,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -199,6 +208,8 @@ SEED = 7
 TEXT_KEY = '${Orvane}'
 TEXT_VALUE = '新 3'
 TEXT_AT = 3.5
+# What the page's texts box sends for it after every document, as the page starts.
+BOX_VALUE = '新 5'
 
 
 def native_frame(render, res, frame, seconds, workdir):
@@ -206,6 +217,7 @@ def native_frame(render, res, frame, seconds, workdir):
     change at TEXT_AT, as workdir/reference.png; returns the sample document the native app printed."""
     script = os.path.join(workdir, 'snapshot.script')
     with open(script, 'w', encoding='utf-8') as f:
+        f.write('0 text FamilyScene %s %s\n' % (TEXT_KEY, BOX_VALUE))  # the page's texts box, as it starts
         f.write('%g text FamilyScene %s %s\n' % (TEXT_AT, TEXT_KEY, TEXT_VALUE))
         f.write('%g snapshot reference\n' % seconds)
     # The sample document as the app prints it at launch: the tool writes it, then plays it.
@@ -348,7 +360,7 @@ def open_and_back(args, driver, url):
 
 
 def edit(args, driver, url):
-    page = Page(driver, url + 'index.html')
+    page = Page(driver, url + 'index.html' + link_to(texts=''))  # no labels until the text change below
     state = page.settled(6)
     sent = state['documentsSent']
     # Types over the first circle's red component (82 -> 200) where a designer would.
@@ -387,6 +399,7 @@ def lint(args, driver, url):
     state = page.settled(6)
     sent = state['documentsSent']
     doc = state['lastSentDocument']
+    shown_before = [c['id'] for c in state['engine']['circles']]
     lines = doc.split('\n')
     broken_line = next(i for i, l in enumerate(lines) if '"g": "215"' in l) + 1
     # A missing comma: the reader stops at this line.
@@ -407,6 +420,13 @@ def lint(args, driver, url):
           'the finding is written at its line: %s' % shown)
     check(('line %d' % line) in shown['list'], 'the findings list names the line: %s' % shown['list'])
     check(state['documentsSent'] == sent and state['notSent'] == broken, 'the broken document is not sent')
+    said = 'the page did not send it: the previous document stays on the phone'
+    check(all(f['instead'] == said for f in state['findings'] if f['code'] == 'syntax') and
+          said in shown['list'], 'the finding says what the page did: %s' % shown['list'])
+    check(state['sendStatus'] == 'not sent: the reader cannot read it; the phone keeps the previous document',
+          'the status says so too: %s' % state['sendStatus'])
+    kept = [c['id'] for c in page.settled(6)['engine']['circles']]
+    check(kept == shown_before, 'the previous circles stay on the phone: %s' % kept)
 
     # A value the program cannot use: the linter's finding at its line, and the document is still sent (the
     # home screen shows what it makes of it, as on the phone).
@@ -465,6 +485,370 @@ def doc_link(args, driver, url):
     check(size == [1080, 1920], 'the canvas is %s' % size)
     colour = page.pixels([state['engine']['circles'][0]['seat']])[0]
     check(close(colour, [40, 160, 90, 255], 3), 'the first circle is %s at its seat on 1080x1920' % colour)
+
+
+def link_to(doc=None, texts=None):
+    """The page's #doc=...&texts=... for these texts (either left out when None)."""
+    import base64
+    encode = lambda t: base64.urlsafe_b64encode(t.encode('utf-8')).decode('ascii').rstrip('=')
+    parts = []
+    if doc is not None:
+        parts.append('doc=' + encode(doc))
+    if texts is not None:
+        parts.append('texts=' + encode(texts))
+    return '#' + '&'.join(parts)
+
+
+# Two circles, each with a label on a red capsule at its centre, keyed ${one} and ${two}.
+TWO_LABELS = '''{
+  "canvas": {"size": {"width": "750", "height": "1334"}},
+  "circles": {
+    "circle": {"background": {"color": {"r": "40", "g": "160", "b": "90", "a": "255"}},
+               "position": {"seat": {"x": "250", "y": "400"}}, "size": {"width": "200", "height": "200"},
+               "config": {"with": {"id": "one", "url": "https://example.invalid/one"}},
+               "attachments": {"text": {"name": "${one}", "font": {"size": "40"},
+                   "background": {"visible": "1", "color": {"r": "255", "g": "0", "b": "0", "a": "255"}}}}},
+    "circle": {"background": {"color": {"r": "30", "g": "60", "b": "200", "a": "255"}},
+               "position": {"seat": {"x": "500", "y": "900"}}, "size": {"width": "200", "height": "200"},
+               "config": {"with": {"id": "two", "url": "https://example.invalid/two"}},
+               "attachments": {"text": {"name": "${two}", "font": {"size": "40"},
+                   "background": {"visible": "1", "color": {"r": "255", "g": "0", "b": "0", "a": "255"}}}}}
+  }
+}'''
+TWO_TEXTS = '${one}=一\n${two}=二'
+# Frames after which every circle has flown in (at most 59/60 s of delay, then 2 s).
+FLOWN_IN = 200
+
+
+def labels_drawn(page, state):
+    """For each circle, whether its red label capsule is drawn around its centre."""
+    drawn = []
+    for circle in state['engine']['circles']:
+        area = [(circle['at'][0] + dx, circle['at'][1] + dy) for dx in range(-45, 46, 3)
+                for dy in range(-30, 31, 3)]
+        red = sum(1 for p in page.pixels(area) if p[0] > 200 and p[1] < 60 and p[2] < 60)
+        drawn.append(red >= 20)
+    return drawn
+
+
+def texts(args, driver, url):
+    """The texts box: its changes follow every document the page sends, so an edit keeps every label; its
+    lines are linted; the share link carries it."""
+    page = Page(driver, url + 'index.html?clock=manual' + link_to(TWO_LABELS, TWO_TEXTS))
+    check(page.js('return document.getElementById("texts").value') == TWO_TEXTS,
+          'the texts box holds the linked texts')
+    page.js('playground.step(arguments[0])', FLOWN_IN)
+    state = page.settled(2)
+    check(labels_drawn(page, state) == [True, True], 'both labels are drawn: %s' % labels_drawn(page, state))
+    check(state['engine']['textChangesSent'] == 2, 'two text changes after the document: %d' %
+          state['engine']['textChangesSent'])
+
+    # An edit sends the document again; both labels come back, not only the last change sent.
+    edited = TWO_LABELS.replace('"r": "40"', '"r": "90"')
+    page.js('playground.setDocument(arguments[0])', edited)
+    page.js('playground.step(arguments[0])', FLOWN_IN)
+    state = page.settled(2)
+    check(state['lastSentDocument'] == edited, 'the edit is sent')
+    check(labels_drawn(page, state) == [True, True],
+          'after the edit both labels are drawn: %s' % labels_drawn(page, state))
+    check(state['engine']['textChangesSent'] == 4, 'the texts went again after the edited document: %d' %
+          state['engine']['textChangesSent'])
+
+    # The box's own lines are linted: a line without '=' and a key no attachment has, at their lines.
+    page.js('playground.setTexts(arguments[0], true)', TWO_TEXTS + '\nno equals sign\n${three}=三')
+    state = page.state()
+    about_texts = sorted((f['line'], f['code']) for f in state['findings'] if f['file'] == 'the texts box')
+    check(about_texts == [(3, 'texts-line'), (4, 'text-key-unmatched')],
+          'findings about the texts box: %s' % state['findings'])
+    listed = page.js('return document.getElementById("findings").innerText')
+    check('texts line 3' in listed and 'texts line 4' in listed,
+          'the list names the texts lines: %s' % listed)
+    check(not page.js('return document.querySelector("#gutter .error, #gutter .warning")'),
+          'the editor\'s gutter marks none of the texts box\'s lines')
+    page.js('playground.step(5)')
+    check(page.state()['engine']['textChangesSent'] == 7, 'an edit of the box sends its three changes')
+
+    # The share link carries the texts box; opening it restores both.
+    page.js('navigator.clipboard.writeText = function() { return Promise.resolve(); };'
+            'document.getElementById("share").click();')
+    shared = page.wait_for(lambda s: s['share']['copied'], 'the link to be copied')['share']['link']
+    driver.get('about:blank')
+    page = Page(driver, shared)
+    state = page.state()
+    check(page.js('return document.getElementById("texts").value') ==
+          TWO_TEXTS + '\nno equals sign\n${three}=三', 'the shared link restores the texts box')
+    check(state['lastSentDocument'] == edited, 'and the document')
+
+
+# A circle with a whole seat, and one whose seat lacks y (so it sits at the corner, and the linter says so).
+ARRANGE = TWO_CIRCLES.replace('{"x": "500", "y": "900"}', '{"x": "500"}')
+
+# placeSeat(text, circle, x, y) on small documents: what the drag writes, where. None: the page leaves the
+# text alone.
+PLACE_SEAT = [
+    ('{"circles": {"circle": {"position": {"seat": {"x": "1", "y": "2"}}}}}', 0,
+     '{"circles": {"circle": {"position": {"seat": {"x": "5", "y": "6"}}}}}'),
+    ('{"circles": {"circle": {"position": {"seat": {"y": 2, "x": 1}}}}}', 0,
+     '{"circles": {"circle": {"position": {"seat": {"y": 6, "x": 5}}}}}'),
+    ('{"circles": {"circle": {"position": {"born": {"x": "1", "y": "2"}}}}}', 0,
+     '{"circles": {"circle": {"position": {"born": {"x": "1", "y": "2"}, "seat": {"x": "5", "y": "6"}}}}}'),
+    ('{"circles": {"circle": {"size": {"width": 9, "height": 9}}}}', 0,
+     '{"circles": {"circle": {"size": {"width": 9, "height": 9}, "position": {"seat": {"x": 5, "y": 6}}}}}'),
+    ('{"circles": {"circle": {}}}', 0,
+     '{"circles": {"circle": {"position": {"seat": {"x": "5", "y": "6"}}}}}'),
+    ('{"circles": {"circle": {"position": {"seat": {"x": "1"}, "seat": {"x": "3", "y": "4"}}}}}', 0,
+     '{"circles": {"circle": {"position": {"seat": {"x": "5", "y": "6"}, "seat": {"x": "3", "y": "4"}}}}}'),
+    ('{"circles": {"circle": {"position": {"seat": {"x": "1", "y": "2"}}},\n  "other": 1,\n'
+     '  "circle": {"position": {"seat": {"x": "3", "y": "4"}}}}}', 1,
+     '{"circles": {"circle": {"position": {"seat": {"x": "1", "y": "2"}}},\n  "other": 1,\n'
+     '  "circle": {"position": {"seat": {"x": "5", "y": "6"}}}}}'),
+    ('\ufeff{\r\n "circles" : { "circle" : { "position" : { "seat" : { "x" : "1" ,\r\n "y" : "2" } } } }'
+     '\r\n}', 0,
+     '\ufeff{\r\n "circles" : { "circle" : { "position" : { "seat" : { "x" : "5" ,\r\n "y" : "6" } } } }'
+     '\r\n}'),
+    ('{"circles": {"circle": {"position": "top"}}}', 0, None),
+    ('{"circles": {"circle": {"position": {"seat": [1, 2]}}}}', 0, None),
+    ('{"circles": {"circle": {}}}', 1, None),
+    ('{"circles": [{"position": {}}]}', 0, None),
+    ('{"circles": {"circle": {"position": {"seat": {"x": "1", "y": "2"}}}}', 0, None),
+]
+
+
+def drag(page, at, by, shift=False):
+    """A mouse drag on the engine's canvas from frame pixel `at` by about `by` frame pixels, in four steps of
+    whole CSS pixels (as the driver moves); returns the frame pixels it moved by."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    canvas = page.driver.find_element('id', 'stage')
+    box = page.js('var c = document.getElementById("stage"), r = c.getBoundingClientRect();'
+                  'return [r.width, r.height, c.width, c.height];')
+    css = box[0] / box[2]
+    chain = ActionChains(page.driver)
+    if shift:
+        chain.key_down(Keys.SHIFT)
+    chain.move_to_element_with_offset(canvas, at[0] * css - box[0] / 2, at[1] * css - box[1] / 2)
+    chain.click_and_hold()
+    step = [int(round(d * css / 4)) for d in by]
+    for _ in range(4):
+        chain.move_by_offset(*step)
+    chain.release()
+    if shift:
+        chain.key_up(Keys.SHIFT)
+    chain.perform()
+    return [4 * d / css for d in step]
+
+
+def arrange(args, driver, url):
+    """A circle dragged on the phone frame (arrange mode, or Shift held) gets its seat written into the text
+    in place; the document is linted and sent with the circles on their seats; no touch reaches the engine."""
+    page = Page(driver, url + 'index.html?clock=manual' + link_to(ARRANGE, ''))
+    for text, index, expected in PLACE_SEAT:
+        placed = page.js('return playground.placeSeat(arguments[0], arguments[1], 5, 6)', text, index)
+        check(placed == expected, 'placeSeat(%r, %d): %r, expected %r' % (text, index, placed, expected))
+
+    page.js('playground.step(arguments[0])', FLOWN_IN)
+    state = page.settled(2)
+    check([f['code'] for f in state['findings']] == ['incomplete'], 'findings: %s' % state['findings'])
+    calls = len(state['hostCalls'])
+    whole, corner = state['engine']['circles']
+
+    # Arrange mode: the corner circle (only a quarter of it on the frame) to the middle of the frame. Its x
+    # is replaced, its y added after it; the linter's finding goes.
+    page.driver.find_element('id', 'arrange').click()
+    grab = (corner['at'][0] + corner['radius'] / 2, corner['at'][1] - corner['radius'] / 2)
+    by = drag(page, grab, (300, -600))
+    state = page.wait_for(lambda s: s['documentsSent'] == 2, 'the arranged document to be sent')
+    m = re.search(r'"position": \{"seat": \{"x": "(-?\d+)", "y": "(-?\d+)"\}\}, "size": \{"width": "160"',
+                  state['lastSentDocument'])
+    check(m, 'the corner circle\'s seat is written in place: %s' % state['lastSentDocument'])
+    check(state['lastSentDocument'] == ARRANGE.replace('{"x": "500"}', '{"x": "%s", "y": "%s"}' % m.groups()),
+          'the rest of the text is untouched')
+    check(page.js('return document.getElementById("editor").value') == state['lastSentDocument'],
+          'the editor shows the arranged text')
+    check(state['findings'] == [], 'the arranged document is linted: %s' % state['findings'])
+    check(not state['lastSentFlyIn'], 'an arranged document is sent without the fly-in')
+    page.js('playground.step(3)')
+    state = page.settled(2)
+    moved = state['engine']['circles'][1]
+    expected = (corner['seat'][0] + by[0], corner['seat'][1] + by[1])
+    check(close(moved['seat'], expected, 1.5), 'the corner circle now rests at %s, dragged to %s' %
+          (moved['seat'], expected))
+
+    # Shift held, arrange mode off: the whole circle by a little; both its values replaced.
+    page.driver.find_element('id', 'arrange').click()
+    doc = state['lastSentDocument']
+    by = drag(page, whole['seat'], (-120, 90), shift=True)
+    state = page.wait_for(lambda s: s['documentsSent'] == 3, 'the Shift-dragged document to be sent')
+    x, y = state['arranged']['seat']
+    check(state['arranged']['id'] == whole['id'] and
+          state['lastSentDocument'] ==
+          doc.replace('{"x": "250", "y": "400"}', '{"x": "%d", "y": "%d"}' % (x, y)),
+          'the whole circle\'s seat is replaced in place: %s' % state['arranged'])
+    page.js('playground.step(3)')
+    state = page.settled(2)
+    rests = state['engine']['circles'][0]['seat']
+    check(close(rests, (whole['seat'][0] + by[0], whole['seat'][1] + by[1]), 1.5),
+          'the whole circle rests at %s (written %s, from %s)' % (rests, state['arranged'], whole))
+
+    # No touch reached the engine: only the two loads' calls were made.
+    made = [c['text'] for c in state['hostCalls'][calls:]]
+    check(made == ['disableUserInteract()', 'enableUserInteract()'] * 2,
+          'host calls while arranging: %s' % made)
+
+
+def no_fly_in(args, driver, url):
+    """The option sends an edited document with its circles already on their seats; without it they fly in."""
+    page = Page(driver, url + 'index.html?clock=manual')
+    check('the app itself always flies the circles in' in page.js('return document.body.innerText'),
+          'the page says the app flies circles in')
+    page.js('playground.step(arguments[0])', FLOWN_IN)
+    state = page.settled(6)
+    sample = state['lastSentDocument']
+    edited = sample.replace('"r": "82"', '"r": "200"')
+    for option, document in ((True, edited), (False, sample)):
+        if page.js('return document.getElementById("no-fly-in").checked') != option:
+            page.driver.find_element('id', 'no-fly-in').click()
+        page.js('playground.setDocument(arguments[0])', document)
+        page.js('playground.step(3)')
+        state = page.state()
+        circles = state['engine']['circles']
+        check(len(circles) == 6 and state['lastSentFlyIn'] != option, 'sent with fly-in %s' % (not option))
+        settled = [c['settled'] for c in circles]
+        check(settled == [option] * 6, 'without the fly-in %s, three frames on the circles settled: %s' %
+              (option, settled))
+        if option:
+            colour = page.pixels([circles[0]['seat']])[0]
+            check(close(colour, [200, 215, 224, 255], 3), 'the edited circle is %s at its seat' % colour)
+            page.js('playground.step(arguments[0])', FLOWN_IN)
+            check(all(c['settled'] for c in page.state()['engine']['circles']),
+                  'they float about their seats afterwards')
+
+
+# "Format": what Boost's write_json makes of a document (every value a string, four-space indents, UTF-8
+# kept, '/' escaped, repeated names kept in order).
+FORMAT = [
+    ('{"a": 1, "b": [true, null], "c": {}, "d": "新/\\"x\\"\\t", "a": "again"}',
+     '{\n    "a": "1",\n    "b": [\n        "true",\n        "null"\n    ],\n    "c": "",\n'
+     '    "d": "新\\/\\"x\\"\\t",\n    "a": "again"\n}\n'),
+    ('\ufeff  {"circles": {"circle": {"position": {"seat": {"x": 1.50}}}}}  ',
+     '{\n    "circles": {\n        "circle": {\n            "position": {\n                "seat": {\n'
+     '                    "x": "1.50"\n                }\n            }\n        }\n    }\n}\n'),
+]
+
+
+def format_case(args, driver, url):
+    page = Page(driver, url + 'index.html?clock=manual')
+    sample = page.state()['sample']
+    # The sample, as the app wrote it, squeezed onto one line: formatting gives the app's text back.
+    squeezed = re.sub(r'\n *', '', sample)
+    cases = FORMAT + [(squeezed, sample)]
+    for text, expected in cases:
+        page.js('playground.setDocument(arguments[0]); playground.format();', text)
+        state = page.state()
+        shown = page.js('return document.getElementById("editor").value')
+        check(shown == expected and state['lastSentDocument'] == expected and state['formatError'] is None,
+              'Format of %r gives %r, expected %r' % (text[:80], shown[:300], expected[:300]))
+    # A text the reader refuses is left as it is, and the page says why.
+    broken = '{"a": 1,\n "b": }'
+    page.js('playground.setDocument(arguments[0]); playground.format();', broken)
+    state = page.state()
+    check(page.js('return document.getElementById("editor").value') == broken, 'a broken text is kept')
+    check(state['formatError'] and state['formatError'].startswith('line 2: ') and
+          state['sendStatus'] == 'not formatted: ' + state['formatError'],
+          'the status says why: %s / %s' % (state['formatError'], state['sendStatus']))
+
+
+def page_tools(args, driver, url):
+    """The log filter, the host calls of a restart, and the share link where the clipboard is refused."""
+    page = Page(driver, url + 'index.html?clock=manual')
+    page.js('playground.step(arguments[0])', FLOWN_IN)
+    page.settled(6)
+
+    # Filter: only lines with the text show (any case); lines that come later are filtered too.
+    rows = 'return Array.from(document.querySelectorAll("#log > div")).map(function(r) {' \
+           ' return [r.hidden, r.textContent]; });'
+    page.driver.find_element('id', 'log-filter').send_keys('SUBJECT_TEXT_changed')
+    page.js('playground.sendText("${Orvane}", "x"); playground.step(5);')
+    shown = [t for hidden, t in page.js(rows) if not hidden]
+    hidden = [t for hidden, t in page.js(rows) if hidden]
+    check(shown and all('subject_text_changed' in t for t in shown) and hidden and
+          not any('subject_text_changed' in t for t in hidden),
+          'the filter shows %d lines, hides %d' % (len(shown), len(hidden)))
+    check(any('"x")' in t for t in shown), 'a line that came after the filter is filtered too')
+    check(page.js('return document.getElementById("log-count").textContent') ==
+          '%d of %d lines' % (len(shown), len(shown) + len(hidden)), 'the count of lines shown')
+    page.js('playground.setLogFilter("")')
+    check(not any(hidden for hidden, _ in page.js(rows)), 'an empty filter shows every line')
+
+    # A restart starts the host-call list afresh: five frames in, every call listed is of those frames.
+    page.js('playground.setDocument(playground.state().lastSentDocument); playground.step(5);')
+    check(len(page.state()['hostCalls']) == 4, 'two loads, four host calls')
+    page.js('playground.restart(750, 1334); playground.step(5);')
+    state = page.state()
+    listed = page.js('return Array.from(document.querySelectorAll("#host-calls li")).map('
+                     'function(li) { return li.textContent; });')
+    calls = [(c['seconds'], c['text']) for c in state['hostCalls']]
+    check(calls and all(seconds < 5 / 60.0 for seconds, _ in calls) and
+          listed == ['%.3f s%s' % c for c in calls],
+          'after the restart only its own calls: %s, listed %s' % (calls, listed))
+
+    # Share link: the clipboard refused, missing, or willing.
+    clipboards = [
+        ('refused', 'navigator.clipboard.writeText = function() {'
+                    ' return Promise.reject(new DOMException("Write permission denied.",'
+                    ' "NotAllowedError")); };',
+         False),
+        ('missing', 'Object.defineProperty(navigator, "clipboard", {value: undefined, configurable: true});',
+         False),
+        ('willing', 'Object.defineProperty(navigator, "clipboard", {value: {writeText: function() {'
+                    ' return Promise.resolve(); }}, configurable: true});', True),
+    ]
+    for name, stub, copies in clipboards:
+        page.js(stub + 'document.getElementById("share").click();')
+        state = page.wait_for(lambda s: s['share']['copied'] is not None,
+                              'the link to be handled (%s)' % name)
+        shown = page.js('var f = document.getElementById("share-fallback");'
+                        'return {hidden: f.hidden, link: document.getElementById("share-link").value,'
+                        ' status: document.getElementById("status").textContent, href: location.href};')
+        check(state['share']['copied'] == copies and state['share']['link'] == shown['href'] and
+              '#doc=' in shown['href'] and '&texts=' in shown['href'],
+              'clipboard %s: %s, %s' % (name, state['share'], shown))
+        if copies:
+            check(shown['hidden'] and shown['status'] == 'link copied', 'clipboard %s: %s' % (name, shown))
+        else:
+            check(not shown['hidden'] and shown['link'] == shown['href'],
+                  'clipboard %s: the link is shown to copy by hand: %s' % (name, shown))
+
+
+def narrow(args, driver, url):
+    """On a 390 px wide phone the editor, the phone frame and the panels stack, none wider than the screen;
+    on a desktop window they stand side by side."""
+    layout = ('var box = function(s) { var r = document.querySelector(s).getBoundingClientRect();'
+              ' return [r.left, r.top, r.right, r.bottom]; };'
+              'return {scroll: document.documentElement.scrollWidth, width: window.innerWidth,'
+              ' document: box(".document"), phone: box("#phone"), side: box(".phone-side"),'
+              ' traces: box(".traces"), editor: box("#editor")};')
+    for width, stacked in ((390, True), (1500, False)):
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                               {'width': width, 'height': 844 if stacked else 1000, 'deviceScaleFactor': 1,
+                                'mobile': stacked})
+        page = Page(driver, url + 'index.html?clock=manual')
+        page.js('playground.step(arguments[0])', FLOWN_IN)
+        page.settled(6)
+        got = page.js(layout)
+        check(got['width'] == width and got['scroll'] <= width, 'at %d px the page is %d px wide' %
+              (width, got['scroll']))
+        for part in ('document', 'phone', 'side', 'traces', 'editor'):
+            check(got[part][0] >= 0 and got[part][2] <= width, 'at %d px the %s spans %s' %
+                  (width, part, got[part]))
+        if stacked:
+            check(got['document'][3] <= got['side'][1] and got['side'][3] <= got['traces'][1],
+                  'stacked: %s' % got)
+            check(got['phone'][2] - got['phone'][0] >= 300, 'the phone frame is %s' % got['phone'])
+        else:
+            check(got['document'][2] <= got['side'][0] and got['side'][2] <= got['traces'][0],
+                  'side by side: %s' % got)
+    driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
 
 def engine(args, driver, url):
@@ -533,6 +917,12 @@ CASES = {
     'edit': edit,
     'lint': lint,
     'doc-link': doc_link,
+    'texts': texts,
+    'arrange': arrange,
+    'no-fly-in': no_fly_in,
+    'format': format_case,
+    'page-tools': page_tools,
+    'narrow': narrow,
     'engine': engine,
     'figures': figures,
 }

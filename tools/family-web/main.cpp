@@ -22,6 +22,7 @@
 #include "lint_bridge.h"
 #include "page_host.h"
 #include "phone_screen.h"
+#include "seats.h"
 #include "stage/director.h"
 #include "stage/engine.h"
 #include "stage/log.h"
@@ -57,6 +58,9 @@ struct Playground {
     bool looping = false;    // the animation callback is registered
     double lastMs = -1.0;    // time of the last callback
     double owedSeconds = 0;  // real time not yet run as frames
+    bool seatBorn = false;   // the last document was sent without the fly-in
+    std::string texts;       // the texts box: its changes follow every document the home screen loads
+    int textChangesSent = 0;
     std::vector<uint8_t> frame;
     int frameWidth = 0;
     int frameHeight = 0;
@@ -76,8 +80,16 @@ double sessionSeconds(const Playground& p) {
     return p.engine ? static_cast<double>(p.engine->frameCount()) * interval() : 0.0;
 }
 
+void sendTexts(Playground& p) {
+    for (const auto& change : family_web::textChanges(p.texts)) {
+        notify_stage_setTextChanged("FamilyScene", change.key, change.value);
+        ++p.textChangesSent;
+    }
+}
+
 // Runs n frames, each with the touches the view has queued before it; the host's calls carry the time of the
-// frame they happen in.
+// frame they happen in. The texts box's changes go after each document load, between frames: a change sent
+// before the new circles exist would reach them only if it were the last one.
 void runFrames(Playground& p, int n) {
     if (!p.engine || n <= 0)
         return;
@@ -85,6 +97,10 @@ void runFrames(Playground& p, int n) {
         p.host.setTime(sessionSeconds(p));
         p.engine->pollEvents();
         p.engine->step(1);
+        if (p.seatBorn)
+            family_web::seatBornCircles(p.engine->director());
+        if (p.host.takeDocumentLoaded())
+            sendTexts(p);
     }
     family_web_frames_done(n);
 }
@@ -146,6 +162,7 @@ std::string stateJson(Playground& p) {
     json += ",\"frames\":" + std::to_string(p.engine->frameCount());
     json += ",\"seconds\":" + number(sessionSeconds(p));
     json += ",\"frameSize\":" + point({view.getFrameSize().width, view.getFrameSize().height});
+    json += ",\"textChangesSent\":" + std::to_string(p.textChangesSent);
     json += ",\"realTime\":";
     json += p.realTime ? "true" : "false";
     json += ",\"scenes\":[";
@@ -227,6 +244,9 @@ EMSCRIPTEN_KEEPALIVE int family_web_start(int width, int height, int realTime) {
     p.sample = printed.str();
     p.host.setTime(0.0);
     p.realTime = realTime != 0;
+    p.seatBorn = false;
+    p.textChangesSent = 0;
+    p.host.takeDocumentLoaded();
     startLoop(p);
     return 1;
 }
@@ -248,13 +268,24 @@ EMSCRIPTEN_KEEPALIVE void family_web_seed(unsigned int seed) {
     std::srand(seed);
 }
 
-// The host's three notifications, through the functions the JNI entry points call.
-EMSCRIPTEN_KEEPALIVE void family_web_send_document(const char* json) {
+// The host's three notifications, through the functions the JNI entry points call. flyIn 0: the circles of
+// this document stand on their seats as soon as they are born (see seats.h).
+EMSCRIPTEN_KEEPALIVE void family_web_send_document(const char* json, int flyIn) {
+    playground().seatBorn = flyIn == 0;
     notify_stage_sceneJSONChanged("FamilyScene", json ? json : "");
 }
 
 EMSCRIPTEN_KEEPALIVE void family_web_send_text(const char* key, const char* value) {
     notify_stage_setTextChanged("FamilyScene", key ? key : "", value ? value : "");
+}
+
+// The texts box (key=value lines), sent after every document the home screen loads from now on; send 1: its
+// changes also go now, in line order.
+EMSCRIPTEN_KEEPALIVE void family_web_set_texts(const char* texts, int send) {
+    Playground& p = playground();
+    p.texts = texts ? texts : "";
+    if (send)
+        sendTexts(p);
 }
 
 EMSCRIPTEN_KEEPALIVE void family_web_back() {
@@ -324,10 +355,27 @@ EMSCRIPTEN_KEEPALIVE const char* family_web_frame_cost(int count) {
                         number(percentile(render, 0.5)) + "," + number(percentile(render, 0.99)) + "]}");
 }
 
-// The linter's report of a document text as JSON (see lint_bridge.h).
-EMSCRIPTEN_KEEPALIVE const char* family_web_lint(const char* json) {
+// The linter's report of a document text and the texts box as JSON (see lint_bridge.h).
+EMSCRIPTEN_KEEPALIVE const char* family_web_lint(const char* json, const char* texts) {
     Playground& p = playground();
-    return reply(p, family_web::lintJson(json ? json : ""));
+    return reply(p, family_web::lintJson(json ? json : "", texts ? texts : ""));
+}
+
+// The document rewritten by the program's own writer, as JSON (see lint_bridge.h).
+EMSCRIPTEN_KEEPALIVE const char* family_web_format(const char* json) {
+    Playground& p = playground();
+    return reply(p, family_web::formattedJson(json ? json : ""));
+}
+
+// The document point (canvas units) drawn at this frame pixel, for this document's canvas: "[x,y]", or
+// "null" without a running home screen or a usable canvas.
+EMSCRIPTEN_KEEPALIVE const char* family_web_document_point(const char* json, double x, double y) {
+    Playground& p = playground();
+    if (!p.engine || !p.engine->view())
+        return reply(p, "null");
+    const auto at = family_web::documentPointAt(*p.engine->view(), json ? json : "",
+                                                {static_cast<float>(x), static_cast<float>(y)});
+    return reply(p, at ? point(*at) : "null");
 }
 
 // 1 when the document reader reads the text, else 0.

@@ -26,6 +26,12 @@ std::string jsonString(const std::string& text) {
 
 void PageHost::callStaticVoid(const std::string& classPath, const std::string& method,
                               const std::string& signature, const std::vector<stage::HostValue>& args) {
+    if (method == "disableUserInteract")
+        insertedSinceDisable_ = false;
+    else if (method == "insertViewIntoStageView")
+        insertedSinceDisable_ = true;
+    else if (method == "enableUserInteract" && !insertedSinceDisable_)
+        documentLoaded_ = true;
     std::string json = "{\"classPath\":" + jsonString(classPath) + ",\"method\":" + jsonString(method) +
                        ",\"signature\":" + jsonString(signature) + ",\"args\":[";
     for (size_t i = 0; i < args.size(); ++i) {
@@ -49,6 +55,12 @@ void PageHost::callStaticVoid(const std::string& classPath, const std::string& m
     json += seconds;
     json += '}';
     family_web_host_call(json.c_str());
+}
+
+bool PageHost::takeDocumentLoaded() {
+    const bool loaded = documentLoaded_;
+    documentLoaded_ = false;
+    return loaded;
 }
 
 }  // namespace family_web

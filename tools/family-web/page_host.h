@@ -19,8 +19,14 @@ class PageHost : public stage::InProcessHost {
     // The session time the calls from now on are stamped with.
     void setTime(double seconds) { now_ = seconds; }
 
+    // True once after each document the home screen has loaded (or refused): user interaction enabled again
+    // with no host view inserted since it was disabled (the way back from an opened circle inserts one).
+    bool takeDocumentLoaded();
+
   private:
     double now_ = 0.0;
+    bool insertedSinceDisable_ = false;
+    bool documentLoaded_ = false;
 };
 
 // Text as a JSON string literal (quotes, backslashes and control characters escaped; UTF-8 kept).

@@ -1,12 +1,14 @@
 // The playground page: the home screen's own C++ engine and home scene (family_web.js / .wasm) on the phone
 // frame's canvas, with the page playing the host activity. The page sends the editor's document after each
-// pause in typing, shows the findings of the same linter at their lines, sends text changes and "back",
-// lists the host calls and the engine's log as they happen, and lays the host's panel for an opened circle
-// over the phone frame, as the app would.
+// pause in typing and the texts box's text changes after every document the home screen loads, shows the
+// findings of the same linter at their lines, sends "back", lists the host calls and the engine's log as
+// they happen, and lays the host's panel for an opened circle over the phone frame, as the app would. In
+// arrange mode (or with Shift held) a circle dragged on the phone frame gets a new seat, written into the
+// document text in place.
 //
 // Address options: ?frame=1080x1920 (also 750x1334, 720x1280), ?seed=N (reseeds rand() after launch, as the
 // render tool's --seed), ?clock=manual (frames only through playground.step, for tests), #doc=<document in
-// URL-safe base64> (the document to load instead of the sample).
+// URL-safe base64>&texts=<texts box, likewise> (either may be left out: the sample and the default texts).
 //
 // window.playground is the page's state and controls for tests and the console (see the end of the file).
 (function() {
@@ -15,6 +17,10 @@
 var FRAME_SIZES = ['750x1334', '1080x1920', '720x1280'];
 var SEND_PAUSE_MS = 400;
 var MAX_LOG_LINES = 5000;
+// Findings about the texts box carry this name as their file (lint_bridge.h).
+var TEXTS_NAME = 'the texts box';
+// The reader's refusals: a text with one of these is not sent.
+var READER_REFUSALS = ['syntax', 'too-large', 'too-many-values', 'too-deep'];
 
 var $ = function(id) {
     return document.getElementById(id);
@@ -46,8 +52,14 @@ var page = {
     findings: [],
     documentsSent: 0,
     lastSentDocument: null,
+    lastSentFlyIn: true,
     notSent: null,
+    sendStatus: '',
+    texts: '',
     textsSent: 0,
+    formatError: null,
+    share: {link: null, copied: null},
+    arranged: null,
     backsSent: 0,
     logCount: 0,
     // Milliseconds since the page began to load: the bundle ready, the home screen launched, the first
@@ -80,6 +92,27 @@ function text(pointer) { return pointer ? module.UTF8ToString(pointer) : ''; }
 // ---- The engine's log ----
 
 var logBox = $('log');
+var logFilter = '';
+
+function logRowShown(row) { return !logFilter || row.textContent.toLowerCase().indexOf(logFilter) >= 0; }
+
+function updateLogCount() {
+    var shown = 0;
+    for (var row = logBox.firstChild; row; row = row.nextSibling)
+        if (!row.hidden)
+            ++shown;
+    $('log-count').textContent = logFilter ? shown + ' of ' + logBox.childNodes.length + ' lines' : '';
+}
+
+// The filter keeps the lines that hold its text (ignoring case); the others are hidden, not dropped.
+function setLogFilter(filter) {
+    logFilter = filter.toLowerCase();
+    for (var row = logBox.firstChild; row; row = row.nextSibling) row.hidden = !logRowShown(row);
+    updateLogCount();
+    logBox.scrollTop = logBox.scrollHeight;
+}
+$('log-filter').addEventListener('input', function() { setLogFilter($('log-filter').value); });
+
 function addLog(line, kind) {
     page.logCount += 1;
     var atBottom = logBox.scrollTop + logBox.clientHeight >= logBox.scrollHeight - 4;
@@ -98,8 +131,11 @@ function addLog(line, kind) {
     } else {
         row.textContent = line;
     }
+    row.hidden = !logRowShown(row);
     logBox.appendChild(row);
     while (logBox.childNodes.length > MAX_LOG_LINES) logBox.removeChild(logBox.firstChild);
+    if (logFilter)
+        updateLogCount();
     if (atBottom)
         logBox.scrollTop = logBox.scrollHeight;
 }
@@ -204,7 +240,7 @@ function escapeHtml(s) {
 function findingsByLine() {
     var byLine = {};
     page.findings.forEach(function(f) {
-        if (f.line > 0)
+        if (f.line > 0 && f.file !== TEXTS_NAME)
             (byLine[f.line] = byLine[f.line] || []).push(f);
     });
     return byLine;
@@ -261,7 +297,8 @@ function renderFindings() {
         item.dataset.line = f.line;
         var where = document.createElement('span');
         where.className = 'where';
-        where.textContent = f.line > 0 ? 'line ' + f.line + (f.column > 0 ? ':' + f.column : '') : 'document';
+        var place = f.line > 0 ? 'line ' + f.line + (f.column > 0 ? ':' + f.column : '') : 'document';
+        where.textContent = f.file === TEXTS_NAME ? 'texts ' + place : place;
         item.appendChild(where);
         item.appendChild(document.createTextNode(f.message + (f.path ? ' (' + f.path + ')' : '')));
         if (f.instead) {
@@ -270,7 +307,8 @@ function renderFindings() {
             instead.textContent = ' — ' + f.instead;
             item.appendChild(instead);
         }
-        item.addEventListener('click', function() { goToLine(f.line); });
+        item.addEventListener(
+            'click', function() { goToLine(f.file === TEXTS_NAME ? textsBox : editor, f.line); });
         list.appendChild(item);
     });
     var errors = page.findings.filter(function(f) { return f.severity === 'error'; }).length;
@@ -279,50 +317,113 @@ function renderFindings() {
         'none';
 }
 
-function goToLine(line) {
+function goToLine(box, line) {
     if (!(line > 0))
         return;
-    var lines = editor.value.split('\n');
+    var lines = box.value.split('\n');
     var start = 0;
     for (var i = 0; i < line - 1 && i < lines.length; ++i) start += lines[i].length + 1;
-    editor.focus();
-    editor.setSelectionRange(start, start + (lines[line - 1] || '').length);
-    editor.scrollTop = Math.max(0, (line - 5) * 18);
+    box.focus();
+    box.setSelectionRange(start, start + (lines[line - 1] || '').length);
+    box.scrollTop = Math.max(0, (line - 5) * 18);
     syncScroll();
 }
 
+function setSendStatus(message) {
+    page.sendStatus = message;
+    $('send-status').textContent = message;
+}
+
+// The findings of the editor's document and the texts box. A text the reader refuses is not sent by the
+// page, so its finding says what the page did rather than what the app would do with it.
 function lint() {
+    var heldBack = !withStrings([editor.value], function(p) { return module._family_web_readable(p); });
     page.findings = withStrings(
-        [editor.value], function(p) { return JSON.parse(text(module._family_web_lint(p))).findings; });
+        [editor.value, textsBox.value],
+        function(d, t) { return JSON.parse(text(module._family_web_lint(d, t))).findings; });
+    if (heldBack)
+        page.findings.forEach(function(f) {
+            if (READER_REFUSALS.indexOf(f.code) >= 0)
+                f.instead = 'the page did not send it: the previous document stays on the phone';
+        });
     renderFindings();
     renderEditorMarks();
+    return !heldBack;
 }
 
 // Sends the editor's document to the home screen as the host would; a text the document reader cannot
-// read at all is held back (a host would not send half-typed text), and the finding says why.
-function sendDocument() {
+// read at all is held back (a host would not send half-typed text), and the finding says why. With the
+// option (or for an arranged seat, flyIn false) the new circles stand on their seats at once.
+function sendDocument(flyIn) {
     sendTimer = null;
     var doc = editor.value;
-    lint();
-    var readable = withStrings([doc], function(p) { return module._family_web_readable(p); });
-    if (!readable) {
+    if (flyIn === undefined)
+        flyIn = !$('no-fly-in').checked;
+    if (!lint()) {
         page.notSent = doc;
-        $('send-status').textContent = 'not sent: the reader cannot read it';
+        setSendStatus('not sent: the reader cannot read it; the phone keeps the previous document');
         return;
     }
     page.notSent = null;
-    withStrings([doc], function(p) { module._family_web_send_document(p); });
+    withStrings([doc], function(p) { module._family_web_send_document(p, flyIn ? 1 : 0); });
     page.documentsSent += 1;
     page.lastSentDocument = doc;
-    $('send-status').textContent = 'sent';
+    page.lastSentFlyIn = flyIn;
+    setSendStatus(flyIn ? 'sent' : 'sent without the fly-in');
 }
 
-function setDocument(doc) {
+function setDocument(doc, flyIn) {
     editor.value = doc;
     if (sendTimer !== null)
         clearTimeout(sendTimer);
-    sendDocument();
+    sendDocument(flyIn);
 }
+
+// "Format": the document as the app's own writer writes it (every value a string, four-space indents);
+// a text the reader refuses is left as it is.
+function formatDocument() {
+    var result =
+        JSON.parse(text(withStrings([editor.value], function(p) { return module._family_web_format(p); })));
+    page.formatError = result.error || null;
+    if (result.error) {
+        setSendStatus('not formatted: ' + result.error);
+        return;
+    }
+    if (result.text !== editor.value)
+        setDocument(result.text);
+}
+$('format').addEventListener('click', formatDocument);
+
+// ---- The texts box: key=value lines, sent now when edited and after every document loaded ----
+
+var textsBox = $('texts');
+var textsTimer = null;
+
+function sendTexts(now) {
+    textsTimer = null;
+    page.texts = textsBox.value;
+    withStrings([textsBox.value], function(t) { module._family_web_set_texts(t, now ? 1 : 0); });
+    if (now) {
+        page.textsSent += 1;
+        $('texts-status').textContent = 'sent';
+    }
+    lint();
+}
+
+function setTexts(texts, now) {
+    textsBox.value = texts;
+    if (textsTimer !== null)
+        clearTimeout(textsTimer);
+    sendTexts(now);
+}
+
+textsBox.addEventListener('input', function() {
+    $('texts-status').textContent = 'editing…';
+    if (textsTimer !== null)
+        clearTimeout(textsTimer);
+    textsTimer = setTimeout(function() { sendTexts(true); }, SEND_PAUSE_MS);
+});
+$('texts-send').addEventListener('click', function() { setTexts(textsBox.value, true); });
 
 // While typing, the marks are redrawn only when the number of lines changes (a long document costs a
 // moment to draw); the findings of the new text come after the pause.
@@ -346,7 +447,7 @@ editor.addEventListener('keydown', function(e) {
     }
 });
 
-// ---- Links: #doc=<URL-safe base64 of the document's UTF-8> ----
+// ---- Links: #doc=<URL-safe base64 of the document's UTF-8>&texts=<the texts box, likewise> ----
 
 function encodeDocument(doc) {
     var bytes = new TextEncoder().encode(doc);
@@ -356,46 +457,80 @@ function encodeDocument(doc) {
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
-// The document of the address, or null (with a log line when the link is damaged).
-function documentOfLink() {
-    var m = /^#doc=(.*)$/.exec(location.hash);
-    if (!m)
-        return null;
-    try {
-        var b64 = m[1].replace(/-/g, '+').replace(/_/g, '/');
-        while (b64.length % 4) b64 += '=';
-        var binary = atob(b64);
-        var bytes = new Uint8Array(binary.length);
-        for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-        return new TextDecoder('utf-8', {fatal: true}).decode(bytes);
-    } catch (e) {
-        addLog(
-            'playground: the link\'s #doc= is not URL-safe base64 of UTF-8 text; the sample is shown',
-            'stderr');
-        return null;
-    }
+function decodeText(b64) {
+    b64 = b64.replace(/-/g, '+').replace(/_/g, '/');
+    while (b64.length % 4) b64 += '=';
+    var binary = atob(b64);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return new TextDecoder('utf-8', {fatal: true}).decode(bytes);
 }
 
+// What the address carries: {doc, texts}, each null when the link leaves it out or it is damaged (with a
+// log line; the sample or the default texts stay).
+function linked() {
+    var found = {doc: null, texts: null};
+    var hash = location.hash.replace(/^#/, '');
+    hash.split('&').forEach(function(part) {
+        var m = /^(doc|texts)=(.*)$/.exec(part);
+        if (!m)
+            return;
+        try {
+            found[m[1]] = decodeText(m[2]);
+        } catch (e) {
+            addLog(
+                'playground: the link\'s ' + m[1] + '= is not URL-safe base64 of UTF-8 text; ' +
+                    (m[1] === 'doc' ? 'the sample is shown' : 'the texts box keeps its texts'),
+                'stderr');
+        }
+    });
+    return found;
+}
+
+function shareLink() {
+    return '#doc=' + encodeDocument(editor.value) + '&texts=' + encodeDocument(textsBox.value);
+}
+
+// The link goes into the address and to the clipboard; where the browser refuses the clipboard (or has
+// none), the link is shown, selected, to be copied by hand.
 $('share').addEventListener('click', function() {
-    history.replaceState(null, '', '#doc=' + encodeDocument(editor.value));
-    var done = function() { $('send-status').textContent = 'link copied'; };
-    if (navigator.clipboard)
-        navigator.clipboard.writeText(location.href).then(done, function() {});
+    history.replaceState(null, '', shareLink());
+    var link = location.href;
+    page.share = {link: link, copied: null};
+    var copied = function() {
+        page.share.copied = true;
+        $('share-fallback').hidden = true;
+        $('status').textContent = 'link copied';
+    };
+    var refused = function() {
+        page.share.copied = false;
+        $('share-fallback').hidden = false;
+        $('share-link').value = link;
+        $('share-link').focus();
+        $('share-link').select();
+    };
+    try {
+        navigator.clipboard.writeText(link).then(copied, refused);
+    } catch (e) {
+        refused();
+    }
 });
 window.addEventListener('hashchange', function() {
-    var doc = documentOfLink();
-    if (doc !== null && doc !== editor.value)
-        setDocument(doc);
+    var link = linked();
+    var newDocument = link.doc !== null && link.doc !== editor.value;
+    if (link.texts !== null && link.texts !== textsBox.value)
+        setTexts(link.texts, !newDocument);  // with a new document they follow its load
+    if (newDocument)
+        setDocument(link.doc);
 });
 
 // ---- Controls ----
 
-$('text-change').addEventListener('submit', function(e) {
-    e.preventDefault();
-    withStrings(
-        [$('text-key').value, $('text-value').value], function(k, v) { module._family_web_send_text(k, v); });
+// One text change now, outside the texts box (the console's and the tests').
+function sendText(key, value) {
+    withStrings([key, value], function(k, v) { module._family_web_send_text(k, v); });
     page.textsSent += 1;
-});
+}
 
 // The host's back, once per opened circle: a second one before the focus scene has gone would pop the home
 // scene too, and the engine would end.
@@ -412,6 +547,299 @@ $('host-panel-back').addEventListener('click', back);
 
 $('frame-size').addEventListener('change', function() { restart(parseFrame($('frame-size').value)); });
 $('restart').addEventListener('click', function() { restart(page.frameSize); });
+
+// ---- Arranging: a circle dragged on the phone frame gets its new seat in the document text ----
+
+// Where the values of a JSON text are: {start, end, kind ('object', 'array', 'string', 'scalar'), key (its
+// member name), children}, offsets into the text; null when the text is not JSON. Member names repeat as the
+// reader keeps them; a leading byte-order mark is skipped, as the reader skips it.
+function scanJson(source) {
+    var at = source.charCodeAt(0) === 0xFEFF ? 1 : 0;
+    var fail = function() { throw new SyntaxError('not JSON at ' + at); };
+    var space = function() {
+        while (at < source.length && ' \t\r\n'.indexOf(source[at]) >= 0) ++at;
+    };
+    var string = function() {
+        var begin = at++;
+        while (at < source.length && source[at] !== '"') at += source[at] === '\\' ? 2 : 1;
+        if (at >= source.length)
+            fail();
+        ++at;
+        return JSON.parse(source.slice(begin, at));
+    };
+    var scalar = /-?\d+(\.\d+)?([eE][+-]?\d+)?|true|false|null/y;
+    var value = function() {
+        space();
+        var node = {start: at, end: at, kind: 'scalar', key: null, children: []};
+        var open = source[at];
+        if (open === '{' || open === '[') {
+            node.kind = open === '{' ? 'object' : 'array';
+            var close = open === '{' ? '}' : ']';
+            ++at;
+            space();
+            if (source[at] === close) {
+                ++at;
+            } else {
+                for (;;) {
+                    var key = null;
+                    if (open === '{') {
+                        space();
+                        if (source[at] !== '"')
+                            fail();
+                        key = string();
+                        space();
+                        if (source[at++] !== ':')
+                            fail();
+                    }
+                    var child = value();
+                    child.key = key;
+                    node.children.push(child);
+                    space();
+                    var next = source[at++];
+                    if (next === close)
+                        break;
+                    if (next !== ',')
+                        fail();
+                }
+            }
+        } else if (open === '"') {
+            node.kind = 'string';
+            string();
+        } else {
+            scalar.lastIndex = at;
+            if (!scalar.test(source))
+                fail();
+            at = scalar.lastIndex;
+        }
+        node.end = at;
+        return node;
+    };
+    try {
+        var root = value();
+        space();
+        return at === source.length ? root : null;
+    } catch (e) {
+        return null;
+    }
+}
+
+// The first member of this name, as the program's key paths take it.
+function member(node, name) {
+    if (!node || node.kind !== 'object')
+        return null;
+    for (var i = 0; i < node.children.length; ++i)
+        if (node.children[i].key === name)
+            return node.children[i];
+    return null;
+}
+
+// Circle record `index` of the document (the members named "circle" of the first "circles", in order,
+// as the loader visits them).
+function circleRecord(root, index) {
+    var circles = member(root, 'circles');
+    var records = circles && circles.kind === 'object' ?
+        circles.children.filter(function(c) { return c.key === 'circle'; }) :
+        [];
+    return records[index] || null;
+}
+
+// The kind of the first string or scalar within a value, in text order; null when it holds none.
+function firstValueKind(node) {
+    for (var i = 0; i < node.children.length; ++i) {
+        var c = node.children[i];
+        var kind = c.kind === 'string' || c.kind === 'scalar' ? c.kind : firstValueKind(c);
+        if (kind)
+            return kind;
+    }
+    return null;
+}
+
+function seatPlaces(source, index) {
+    var record = circleRecord(scanJson(source), index);
+    if (!record)
+        return null;
+    var seat = member(member(record, 'position'), 'seat');
+    var place = function(node) { return node ? [node.start, node.end] : null; };
+    return {x: place(member(seat, 'x')), y: place(member(seat, 'y'))};
+}
+
+// The document text with circle `index` seated at (x, y), canvas units: the values of position.seat.x and
+// .y replaced where they are (a string stays a string, a number a number), a missing member added after the
+// last member of its object; the rest of the text untouched. Null when the text has no such record, or when
+// its position or seat is not an object (the text is not the page's to restructure).
+function placeSeat(source, index, x, y) {
+    var record = circleRecord(scanJson(source), index);
+    if (!record || record.kind !== 'object')
+        return null;
+    // New values are written as the record writes its own: strings, unless its first value is a number.
+    var quoted = firstValueKind(record) !== 'scalar';
+    var literal = function(v, asString) { return asString ? '"' + v + '"' : String(v); };
+    var pair = '{"x": ' + literal(x, quoted) + ', "y": ' + literal(y, quoted) + '}';
+    var edits = [];
+    // A new member goes after the object's last one (or, in an empty object, after its brace).
+    var insert = function(object, text) {
+        var last = object.children[object.children.length - 1];
+        edits.push(last ? [last.end, last.end, ', ' + text] : [object.start + 1, object.start + 1, text]);
+    };
+    var position = member(record, 'position');
+    var seat = member(position, 'seat');
+    if (!position) {
+        insert(record, '"position": {"seat": ' + pair + '}');
+    } else if (position.kind !== 'object') {
+        return null;
+    } else if (!seat) {
+        insert(position, '"seat": ' + pair);
+    } else if (seat.kind !== 'object') {
+        return null;
+    } else {
+        var missing = [];
+        [['x', x], ['y', y]].forEach(function(axis) {
+            var old = member(seat, axis[0]);
+            if (old)
+                edits.push([
+                    old.start, old.end,
+                    literal(axis[1], old.kind === 'string' || (old.kind !== 'scalar' && quoted))
+                ]);
+            else
+                missing.push('"' + axis[0] + '": ' + literal(axis[1], quoted));
+        });
+        if (missing.length)
+            insert(seat, missing.join(', '));
+    }
+    edits.sort(function(a, b) { return b[0] - a[0]; });
+    edits.forEach(function(e) { source = source.slice(0, e[0]) + e[2] + source.slice(e[1]); });
+    return source;
+}
+
+var phone = $('phone');
+var drag = null;
+
+function framePixelOf(e) {
+    var canvas = $('stage');
+    var r = canvas.getBoundingClientRect();
+    return [(e.clientX - r.left) * canvas.width / r.width, (e.clientY - r.top) * canvas.height / r.height];
+}
+
+// The topmost circle of the home scene under a frame pixel (later circles are drawn over earlier ones).
+function circleAt(pixel, state) {
+    for (var i = state.circles.length - 1; i >= 0; --i) {
+        var c = state.circles[i];
+        if (Math.hypot(pixel[0] - c.at[0], pixel[1] - c.at[1]) <= c.radius)
+            return i;
+    }
+    return -1;
+}
+
+function showGhost(pixel) {
+    var canvas = $('stage');
+    var perPixel = canvas.getBoundingClientRect().width / canvas.width;
+    drag.ghost.style.left = (canvas.offsetLeft + pixel[0] * perPixel) + 'px';
+    drag.ghost.style.top = (canvas.offsetTop + pixel[1] * perPixel) + 'px';
+    drag.ghost.style.width = drag.ghost.style.height = (2 * drag.radius * perPixel) + 'px';
+}
+
+function endDrag() {
+    if (!drag)
+        return;
+    drag.ghost.remove();
+    try {
+        phone.releasePointerCapture(drag.pointer);
+    } catch (ignored) {
+    }
+    drag = null;
+}
+
+// Pointer events reach the phone frame before its canvas: while arranging they are the page's, and the
+// engine never sees the touch. Elsewhere on the frame (the host's panel) they pass.
+function arranging(e) { return $('arrange').checked || e.shiftKey; }
+
+phone.addEventListener('pointerdown', function(e) {
+    if (drag || e.target !== $('stage') || !arranging(e) || (e.pointerType === 'mouse' && e.button !== 0))
+        return;
+    e.stopPropagation();
+    e.preventDefault();
+    var state = engineState();
+    if (!state.started || state.runningScene !== 'FamilyScene' || !page.engineViewVisible)
+        return;
+    if (editor.value !== page.lastSentDocument) {
+        setSendStatus('arrange: the editor holds text the phone does not show yet; drag once it is sent');
+        return;
+    }
+    var pixel = framePixelOf(e);
+    var index = circleAt(pixel, state);
+    if (index < 0)
+        return;
+    var circle = state.circles[index];
+    var ghost = document.createElement('div');
+    ghost.className = 'arrange-ghost';
+    phone.appendChild(ghost);
+    drag = {
+        pointer: e.pointerId,
+        index: index,
+        id: circle.id,
+        from: pixel,
+        seat: circle.seat,
+        radius: circle.radius,
+        ghost: ghost,
+        moved: false
+    };
+    phone.setPointerCapture(e.pointerId);
+    showGhost(circle.seat);
+}, true);
+
+// The seat follows the pointer (the grab point keeps its place on the circle), in the editor as it goes.
+function dragTo(e) {
+    var pixel = framePixelOf(e);
+    if (!drag.moved && pixel[0] === drag.from[0] && pixel[1] === drag.from[1])
+        return;  // a press without a move changes nothing
+    var seat = [drag.seat[0] + pixel[0] - drag.from[0], drag.seat[1] + pixel[1] - drag.from[1]];
+    showGhost(seat);
+    var point = JSON.parse(text(withStrings(
+        [editor.value], function(d) { return module._family_web_document_point(d, seat[0], seat[1]); })));
+    if (!point)
+        return;
+    var placed = placeSeat(editor.value, drag.index, Math.round(point[0]), Math.round(point[1]));
+    if (placed === null) {
+        setSendStatus(
+            'arrange: circle ' + (drag.index + 1) + '\'s position or seat is not an object; not moved');
+        return;
+    }
+    var scroll = [editor.scrollTop, editor.scrollLeft];
+    editor.value = placed;
+    editor.scrollTop = scroll[0];
+    editor.scrollLeft = scroll[1];
+    drag.moved = true;
+    page.arranged = {index: drag.index, id: drag.id, seat: [Math.round(point[0]), Math.round(point[1])]};
+    setSendStatus('arranging ' + drag.id + ': seat (' + page.arranged.seat.join(', ') + ')');
+}
+
+phone.addEventListener('pointermove', function(e) {
+    if (!drag || e.pointerId !== drag.pointer)
+        return;
+    e.stopPropagation();
+    dragTo(e);
+}, true);
+
+// Dropped where the pointer comes up (moves may have been merged on the way); a cancelled drag puts the
+// seat back.
+function dropped(e) {
+    if (!drag || e.pointerId !== drag.pointer)
+        return;
+    e.stopPropagation();
+    if (e.type === 'pointerup')
+        dragTo(e);
+    var moved = drag.moved;
+    endDrag();
+    if (moved && e.type === 'pointerup')
+        setDocument(editor.value, false);
+    else if (moved)
+        setDocument(page.lastSentDocument, false);
+}
+phone.addEventListener('pointerup', dropped, true);
+phone.addEventListener('pointercancel', dropped, true);
+phone.addEventListener('lostpointercapture', dropped, true);
+$('arrange').addEventListener(
+    'change', function() { phone.classList.toggle('arranging', $('arrange').checked); });
 
 // ---- Starting the home screen ----
 
@@ -445,13 +873,19 @@ function start(frame) {
     return true;
 }
 
+// A new session: the host calls of the last one go, the editor's document and the texts box stay.
 function restart(frame) {
     if (!frame)
         return;
     module._family_web_stop();
+    endDrag();
+    page.hostCalls = [];
+    $('host-calls').innerHTML = '';
     freshCanvas(frame);
-    if (start(frame))
+    if (start(frame)) {
+        setTexts(textsBox.value, false);
         setDocument(editor.value);
+    }
     updateStatus();
 }
 
@@ -478,8 +912,9 @@ createFamilyWeb({
             page.runtimeReadyMs = performance.now();
             if (start(options.frame)) {
                 page.launchedMs = performance.now();
-                var linked = documentOfLink();
-                setDocument(linked !== null ? linked : page.sample);
+                var link = linked();
+                setTexts(link.texts !== null ? link.texts : textsBox.value, false);
+                setDocument(link.doc !== null ? link.doc : page.sample, true);
                 page.firstDocumentMs = performance.now();
             }
             page.ready = true;
@@ -530,11 +965,17 @@ window.playground = {
     // CPU time of the last frames' steps in milliseconds, [median, 99th percentile].
     frameCost: function(frames) { return JSON.parse(text(module._family_web_frame_cost(frames))); },
     setDocument: setDocument,
-    sendText: function(key, value) {
-        $('text-key').value = key;
-        $('text-value').value = value;
-        $('text-send').click();
+    setTexts: setTexts,
+    sendText: sendText,
+    format: formatDocument,
+    setLogFilter: function(filter) {
+        $('log-filter').value = filter;
+        setLogFilter(filter);
     },
+    // Where circle `index`'s seat is in a document text: {x: [start, end], y: [start, end]} of its values
+    // (null for one that is missing), or null when the text has no such circle record.
+    seatPlaces: seatPlaces,
+    placeSeat: placeSeat,
     back: back,
     restart: function(width, height) {
         restart([width, height]);
