@@ -7,6 +7,7 @@
 
 #include "document/json_string.h"
 #include "document/reader.h"
+#include "lint.h"
 #include "report.h"
 
 namespace family_web {
@@ -19,11 +20,6 @@ std::string lintJson(const std::string& document, const std::string& texts) {
     for (family::lint::Finding& f : family::lint::lint_document(document, "the document", options))
         findings.push_back(std::move(f));
     return family::lint::json_report(findings);
-}
-
-std::vector<family::lint::TextChange> textChanges(const std::string& texts) {
-    std::vector<family::lint::Finding> findings;  // reported by lintJson
-    return family::lint::read_texts(texts, kTextsName, findings).changes;
 }
 
 bool readable(const std::string& document) {

@@ -1,12 +1,9 @@
 // The findings the page shows beside its editor: the linter's (tools/family-lint), compiled into the bundle,
-// so the page names what the tool names; whether the document reader reads a text at all; the texts box read
-// as the tools read a texts file; and a document rewritten as the program's own writer writes documents.
+// so the page names what the tool names, the texts box among them; whether the document reader reads a text
+// at all; and a document rewritten as the program's own writer writes documents.
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include "lint.h"
 
 namespace family_web {
 
@@ -18,9 +15,6 @@ inline constexpr const char* kTextsName = "the texts box";
 // "severity", "code", "path", "message", "instead"}, ...], "errors", "warnings"}. Pictures are looked up
 // through the resource search paths the running home screen has set.
 std::string lintJson(const std::string& document, const std::string& texts);
-
-// The text changes of the texts box, in line order (lines the reader skips are left out).
-std::vector<family::lint::TextChange> textChanges(const std::string& texts);
 
 // Whether the document reader reads the text (JSON within the reader's limits): the page sends only such
 // texts, as a host would not send half-typed ones.

@@ -27,6 +27,7 @@
 #include "stage/engine.h"
 #include "stage/log.h"
 #include "stage/scene.h"
+#include "texts.h"
 #include "view/create_view.h"
 
 EM_JS(void, family_web_log_line, (const char* line), {
@@ -81,15 +82,15 @@ double sessionSeconds(const Playground& p) {
 }
 
 void sendTexts(Playground& p) {
-    for (const auto& change : family_web::textChanges(p.texts)) {
+    for (const auto& change : host_side::latestTexts(host_side::readTexts(p.texts).changes)) {
         notify_stage_setTextChanged("FamilyScene", change.key, change.value);
         ++p.textChangesSent;
     }
 }
 
 // Runs n frames, each with the touches the view has queued before it; the host's calls carry the time of the
-// frame they happen in. The texts box's changes go after each document load, between frames: a change sent
-// before the new circles exist would reach them only if it were the last one.
+// frame they happen in. The texts box's changes go after each rebuild of the circles, between frames: a
+// change sent before the new circles exist would reach them only if it were the last one.
 void runFrames(Playground& p, int n) {
     if (!p.engine || n <= 0)
         return;
@@ -99,7 +100,7 @@ void runFrames(Playground& p, int n) {
         p.engine->step(1);
         if (p.seatBorn)
             family_web::seatBornCircles(p.engine->director());
-        if (p.host.takeDocumentLoaded())
+        if (p.host.takeCircleRebuild())
             sendTexts(p);
     }
     family_web_frames_done(n);
@@ -246,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE int family_web_start(int width, int height, int realTime) {
     p.realTime = realTime != 0;
     p.seatBorn = false;
     p.textChangesSent = 0;
-    p.host.takeDocumentLoaded();
+    p.host.takeCircleRebuild();
     startLoop(p);
     return 1;
 }

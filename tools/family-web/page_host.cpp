@@ -26,12 +26,7 @@ std::string jsonString(const std::string& text) {
 
 void PageHost::callStaticVoid(const std::string& classPath, const std::string& method,
                               const std::string& signature, const std::vector<stage::HostValue>& args) {
-    if (method == "disableUserInteract")
-        insertedSinceDisable_ = false;
-    else if (method == "insertViewIntoStageView")
-        insertedSinceDisable_ = true;
-    else if (method == "enableUserInteract" && !insertedSinceDisable_)
-        documentLoaded_ = true;
+    HostSide::callStaticVoid(classPath, method, signature, args);
     std::string json = "{\"classPath\":" + jsonString(classPath) + ",\"method\":" + jsonString(method) +
                        ",\"signature\":" + jsonString(signature) + ",\"args\":[";
     for (size_t i = 0; i < args.size(); ++i) {
@@ -50,17 +45,18 @@ void PageHost::callStaticVoid(const std::string& classPath, const std::string& m
         }
     }
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.4f", now_);
+    std::snprintf(seconds, sizeof seconds, "%.4f", calls().back().time);
     json += "],\"seconds\":";
     json += seconds;
     json += '}';
     family_web_host_call(json.c_str());
 }
 
-bool PageHost::takeDocumentLoaded() {
-    const bool loaded = documentLoaded_;
-    documentLoaded_ = false;
-    return loaded;
+bool PageHost::takeCircleRebuild() {
+    if (rebuildsTaken_ == circleRebuilds())
+        return false;
+    rebuildsTaken_ = circleRebuilds();
+    return true;
 }
 
 }  // namespace family_web

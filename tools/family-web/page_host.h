@@ -1,32 +1,29 @@
-// The host activity of the web playground: the page. Each of the application's calls to the host becomes one
-// JavaScript call, Module.onHostCall({method, signature, classPath, args, seconds}), with the arguments as
-// JSON values (booleans, numbers, strings); the page lists the calls and does what the activity would (hides
-// the engine's canvas, lays its panel for the opened circle over it).
+// The host activity of the web playground: the page. Each of the application's calls to the host is followed
+// as the tools' host side follows it (host_side::HostSide: the calls with their session time, whether the
+// engine's view is shown, the circle rebuilds) and becomes one JavaScript call,
+// Module.onHostCall({method, signature, classPath, args, seconds}), with the arguments as JSON values
+// (booleans, numbers, strings); the page lists the calls and does what the activity would (hides the
+// engine's canvas, lays its panel for the opened circle over it).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "stage/host_call.h"
+#include "host_side.h"
 
 namespace family_web {
 
-class PageHost : public stage::InProcessHost {
+class PageHost : public host_side::HostSide {
   public:
     void callStaticVoid(const std::string& classPath, const std::string& method, const std::string& signature,
                         const std::vector<stage::HostValue>& args) override;
 
-    // The session time the calls from now on are stamped with.
-    void setTime(double seconds) { now_ = seconds; }
-
-    // True once after each document the home screen has loaded (or refused): user interaction enabled again
-    // with no host view inserted since it was disabled (the way back from an opened circle inserts one).
-    bool takeDocumentLoaded();
+    // True once after each time the app has rebuilt its circles for a document (or refused one): the moment
+    // a host sends its texts again.
+    bool takeCircleRebuild();
 
   private:
-    double now_ = 0.0;
-    bool insertedSinceDisable_ = false;
-    bool documentLoaded_ = false;
+    int rebuildsTaken_ = 0;
 };
 
 // Text as a JSON string literal (quotes, backslashes and control characters escaped; UTF-8 kept).
