@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "host_records.h"
 
 #include <algorithm>
 #include <array>
@@ -118,10 +119,12 @@ std::string document(int n, bool labelled) {
 }
 
 // The real home screen, with log lines dropped (or counted when they end with `counted`) and standard output
-// (the printed sample document, the focus lines) swallowed while it lives.
+// (the printed sample document, the focus lines) swallowed while it lives. It starts from no host records:
+// the document an earlier benchmark sent (1,000 circles) must not reach it.
 struct HomeScreen {
     explicit HomeScreen(stage::ViewBackend backend)
         : gl(backend != stage::ViewBackend::Null), previousCout(std::cout.rdbuf(swallowed.rdbuf())) {
+        family::testing::forgetHostRecords();
         stage::setLogSink([this](const std::string& line) {
             if (!counted.empty() && line.size() >= counted.size() &&
                 line.compare(line.size() - counted.size(), counted.size(), counted) == 0) {

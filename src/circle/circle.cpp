@@ -277,6 +277,8 @@ void Circle::born(std::shared_ptr<family::Local> hub, const stage::Size& /*canva
     container->addChild(content);
     container->setScale(1.f, -1.f);
     addChild(container);
+    // A settled circle draws the same pixels from frame to frame while it floats: one picture of it will do.
+    setRasterCacheable(true);
 
     focus_scale = stage::Vec2(3.f, 3.f);
     seat_scale = stage::Vec2(1.f, 1.f);

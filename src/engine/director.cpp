@@ -7,6 +7,7 @@
 #include "nodes/texture_cache.h"
 #include "stage/action_manager.h"
 #include "stage/log.h"
+#include "stage/raster_cache.h"
 #include "stage/scene.h"
 #include "stage/touch.h"
 #include "stage/view.h"
@@ -56,7 +57,8 @@ Director::Director()
     : scheduler_(std::make_unique<Scheduler>()),
       eventDispatcher_(std::make_unique<EventDispatcher>()),
       actionManager_(std::make_unique<ActionManager>()),
-      textureCache_(std::make_unique<TextureCache>()) {
+      textureCache_(std::make_unique<TextureCache>()),
+      rasterCache_(std::make_unique<RasterCache>()) {
     ActionManager* actions = actionManager_.get();
     scheduler_->setSystemUpdate([actions](float dt) { actions->update(dt); });
 }
@@ -69,6 +71,7 @@ void Director::setOpenGLView(View* view) {
     view_ = view;
     // Textures belong to the renderer that made them.
     textureCache_->clear();
+    rasterCache_->dropPictures();
 }
 
 Renderer* Director::getRenderer() {
@@ -289,7 +292,9 @@ void Director::render() {
     Rect visible(getVisibleOrigin().x, getVisibleOrigin().y, getVisibleSize().width, getVisibleSize().height);
     int previousDrawCalls = renderer.stats().drawCalls;
     renderer.beginFrame(visible, clearColor_);
+    rasterCache_->beginFrame();
     runningScene_->visit(renderer, Affine{});
+    rasterCache_->endFrame();
     if (displayStats_ && statsOverlay_)
         statsOverlay_(renderer, visible, fps_, previousDrawCalls);
     renderer.endFrame();

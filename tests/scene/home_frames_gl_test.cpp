@@ -3,7 +3,11 @@
 // black half of the fade, and the opened circle jumping back after the host's back, at 750 x 1334; the
 // floating circles at 1080 x 1920 too. Every frame must match its picture within rounding (a channel may be
 // off by 2; at most 1 pixel in 5,000 by more), so a change to drawing that is meant to be invisible proves
-// it. FAMILY_UPDATE_FRAMES=1 writes the pictures anew (tests/scene/frames/) instead of comparing.
+// it. FAMILY_UPDATE_FRAMES=1 writes the pictures anew (tests/scene/frames/) instead of comparing. The story
+// is told twice: drawn directly (the raster cache without a budget), and through the cache, whose circles
+// come from pictures made frames before at other fractions of a pixel: those frames are held to the same
+// pictures within resampling (each channel within the 3 × 3 range around it, 2 levels of slack, on all but
+// 500 pixels; tests/scene/raster_cache_frames_gl_test.cpp says why).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +20,13 @@
 #include "bridge/notifications.h"
 #include "circle/circle.h"
 #include "family_fixture.h"
+#include "host_records.h"
+#include "nearby_frames.h"
 #include "focus/transition_fade.h"
 #include "scene/sample_document.h"
-#include "signals/global.h"
 #include "stage/image.h"
 #include "stage/log.h"
+#include "stage/raster_cache.h"
 #include "stage/transition_scene.h"
 
 namespace family {
@@ -30,6 +36,7 @@ using testing::LaunchedApp;
 
 constexpr int kTolerance = 2;
 constexpr int kOutlierShare = 5000;  // at most one pixel in this many beyond the tolerance
+constexpr size_t kResampledOutliers = 500;  // cached frames: pixels that may fall outside their range
 
 std::string picturePath(const std::string& name) {
     return std::string(FAMILY_SOURCE_DIR) + "/tests/scene/frames/" + name + ".png";
@@ -37,13 +44,14 @@ std::string picturePath(const std::string& name) {
 
 // Compares the engine's last frame with the picture `name` (or writes it when asked to).
 void expectFrame(stage::Engine& engine, const std::string& name) {
+    const bool cached = engine.director().getRasterCache().budget() > 0;
     SCOPED_TRACE(name);
     std::vector<uint8_t> rgba;
     int w = 0;
     int h = 0;
     ASSERT_TRUE(engine.readFrame(rgba, w, h));
     const std::string path = picturePath(name);
-    if (std::getenv("FAMILY_UPDATE_FRAMES")) {
+    if (std::getenv("FAMILY_UPDATE_FRAMES") && !cached) {
         std::string error;
         ASSERT_TRUE(stage::writePng(path, w, h, rgba.data(), &error)) << error;
         return;
@@ -53,6 +61,12 @@ void expectFrame(stage::Engine& engine, const std::string& name) {
     ASSERT_TRUE(expected) << path << ": " << error << " (FAMILY_UPDATE_FRAMES=1 writes it)";
     ASSERT_EQ(expected->width, w);
     ASSERT_EQ(expected->height, h);
+    if (cached) {
+        const testing::NearbyDifference d = testing::compareNearby(rgba, expected->pixels, w, h, kTolerance);
+        EXPECT_LE(d.outliers, kResampledOutliers)
+            << d.outliers << " pixels outside the range around them (worst " << d.worst << ")";
+        return;
+    }
     int worst = 0;
     size_t outliers = 0;
     for (size_t i = 0; i < rgba.size(); i += 4) {
@@ -70,25 +84,22 @@ void expectFrame(stage::Engine& engine, const std::string& name) {
         << ")";
 }
 
-// The host's records are kept for the whole process and handed to every new home scene: a test that follows
-// another in the same process would start with the other's document and text. Records for no scene replace
-// them.
+// Forgets what earlier tests in this process sent.
 struct ForgetHostRecords {
-    ForgetHostRecords() {
-        g_global.subject_scene_json_changed.get_subscriber().on_next(Global::SceneJSONChanged{});
-        g_global.subject_scene_text_changed.get_subscriber().on_next(Global::SceneTextChanged{});
-    }
+    ForgetHostRecords() { testing::forgetHostRecords(); }
 };
 
 // The real home screen with the sample document sent by the host, rand() reseeded so that the fly-ins and
 // the idle floating are the same every run. Standard output (the printed sample) and log lines go nowhere.
 class SampleHome {
   public:
-    explicit SampleHome(stage::Size frame)
+    SampleHome(stage::Size frame, bool cached)
         : previousCout_(std::cout.rdbuf(swallowed_.rdbuf())), app_(frame, stage::ViewBackend::Headless) {
         stage::setLogSink([](const std::string&) {});
         if (!app_.launched)
             return;
+        if (!cached)
+            director().getRasterCache().setBudget(0);
         app_.engine.step(2);
         std::srand(7);
         std::ostringstream json;
@@ -146,8 +157,11 @@ class SampleHome {
     LaunchedApp app_;
 };
 
-TEST(HomeFramesGl, TheSampleDocumentFromFlyInToTheFadeAndBack) {
-    SampleHome home({750, 1334});
+// Drawn directly (false) or through the raster cache (true).
+class HomeFramesGl : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HomeFramesGl, TheSampleDocumentFromFlyInToTheFadeAndBack) {
+    SampleHome home({750, 1334}, GetParam());
     ASSERT_TRUE(home.launched());
     stage::Engine& engine = home.engine();
 
@@ -176,13 +190,18 @@ TEST(HomeFramesGl, TheSampleDocumentFromFlyInToTheFadeAndBack) {
     expectFrame(engine, "sample_750_back");
 }
 
-TEST(HomeFramesGl, TheSampleDocumentFloatingOnALargerScreen) {
-    SampleHome home({1080, 1920});
+TEST_P(HomeFramesGl, TheSampleDocumentFloatingOnALargerScreen) {
+    SampleHome home({1080, 1920}, GetParam());
     ASSERT_TRUE(home.launched());
     notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
     home.engine().advance(4.0);
     expectFrame(home.engine(), "sample_1080_floating");
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawing, HomeFramesGl, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("Cached") : std::string("Direct");
+                         });
 
 }  // namespace
 }  // namespace family

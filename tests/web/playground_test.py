@@ -224,7 +224,8 @@ def native_frame(render, res, frame, seconds, workdir):
     subprocess.run([render, '--res', res, '--frame', '%dx%d' % frame, '--seconds', '0', '--out', workdir],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     sample = os.path.join(workdir, 'sample-document.json')
-    subprocess.run([render, '--res', res, '--frame', '%dx%d' % frame, '--document', sample,
+    # Drawn directly, as the page draws (tools/family-web: pictures made at other frames would be resampled).
+    subprocess.run([render, '--res', res, '--frame', '%dx%d' % frame, '--document', sample, '--direct',
                     '--seed', str(SEED), '--script', script, '--seconds', '%g' % (seconds + 0.1),
                     '--out', workdir],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

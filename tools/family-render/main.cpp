@@ -36,6 +36,7 @@
 #include "stage/host_call.h"
 #include "stage/image.h"
 #include "stage/log.h"
+#include "stage/raster_cache.h"
 #include "stage/scene.h"
 #include "story.h"
 #include "texts.h"
@@ -118,6 +119,7 @@ struct Session {
     host_side::PhoneScreen screen;
     std::vector<render_tool::Snapshot> snapshots;
     std::vector<int> drawCalls;
+    int picturesMade = 0;  // by the raster cache, over the session
     int failures = 0;
     // What did not go as scripted, each "  T s  what", printed after the summary.
     std::vector<std::string> problems;
@@ -334,6 +336,8 @@ int run(const Options& options) {
     const double seconds = options.seconds.value_or(story ? render_tool::kStorySeconds : 10.0);
     if (options.stats)
         engine.director().setDisplayStats(true);
+    if (options.direct)
+        engine.director().getRasterCache().setBudget(0);
     if (options.seed)
         std::srand(*options.seed);
 
@@ -387,8 +391,10 @@ int run(const Options& options) {
         engine.step(1);
         sessionTime = t;
         session.sendTextsAfterRebuild();
-        if (engine.frameCount() != before)
+        if (engine.frameCount() != before) {
             session.drawCalls.push_back(engine.director().getRenderer()->stats().drawCalls);
+            session.picturesMade += engine.director().getRasterCache().stats().made;
+        }
         if (!options.video.empty() && !videoFailed) {
             const stage::Image* shown = session.screen.capture(engine, host);
             if (!shown || !video.write(*shown, &videoError)) {
@@ -454,6 +460,13 @@ int run(const Options& options) {
     std::printf("  frame CPU time, render: median %.3f ms, p99 %.3f ms\n", percentile(render, 0.5),
                 percentile(render, 0.99));
     std::printf("  draw calls per frame: mean %.1f, max %d\n", drawMean, drawMax);
+    if (options.stats) {
+        const stage::RasterCacheStats& cache = engine.director().getRasterCache().stats();
+        std::printf("  raster cache: %zu pictures, %.2f MB of %.2f MB; %d made in the session; last frame %d "
+                    "cached, %d directly (%d over budget)\n",
+                    cache.pictures, static_cast<double>(cache.bytes) / 1e6, static_cast<double>(cache.budget) / 1e6,
+                    session.picturesMade, cache.drawnCached, cache.drawnDirectly, cache.overBudget);
+    }
     const std::string calls = host_side::formatHostCalls(host.calls());
     std::printf("  host calls, in order:%s\n%s", calls.empty() ? " none" : "", calls.c_str());
     if (!options.outDir.empty()) {

@@ -50,6 +50,7 @@ const char* usage() {
            "                      one frame per session frame, the host's view while the engine's is hidden\n"
            "  --log FILE          engine log file (default: standard error)\n"
            "  --stats             statistics overlay on\n"
+           "  --direct            every circle drawn directly, none from the raster cache's pictures\n"
            "  --window            show the session in a desktop window (needs a display)\n"
            "Exit status: 0 the session ran as scripted; 1 an output could not be written; 2 a bad option, "
            "an\n"
@@ -108,6 +109,8 @@ Options parseOptions(int argc, char** argv) {
             o.logFile = value();
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--direct") {
+            o.direct = true;
         } else if (a == "--window") {
             o.window = true;
         } else if (a == "--help" || a == "-h") {

@@ -22,6 +22,7 @@ struct Options {
     std::string video;               // film strip of the whole session (ffmpeg), e.g. out/session.mp4
     std::string logFile;             // engine log (default: stderr)
     bool stats = false;              // statistics overlay on
+    bool direct = false;             // no raster cache: every subtree drawn directly
     bool window = false;             // draw into a desktop window instead of headless
     bool help = false;
 };

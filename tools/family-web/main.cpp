@@ -26,6 +26,7 @@
 #include "stage/director.h"
 #include "stage/engine.h"
 #include "stage/log.h"
+#include "stage/raster_cache.h"
 #include "stage/scene.h"
 #include "texts.h"
 #include "view/create_view.h"
@@ -243,6 +244,9 @@ EMSCRIPTEN_KEEPALIVE int family_web_start(int width, int height, int realTime) {
         return 0;
     }
     p.sample = printed.str();
+    // Every subtree drawn directly: the page's frames are the native renderer's (family-render --direct)
+    // pixel for pixel, which pictures of circles resampled at fractions of a pixel would not be.
+    p.engine->director().getRasterCache().setBudget(0);
     p.host.setTime(0.0);
     p.realTime = realTime != 0;
     p.seatBorn = false;

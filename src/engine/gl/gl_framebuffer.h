@@ -1,6 +1,8 @@
-// An offscreen frame for the GL renderer: a framebuffer object with colour in a texture (core GL ES 2) and
-// depth 24 with stencil 8 (packed where the driver has the extension). The headless view draws into one when
-// it has no pbuffer; the window view always does, so a frame can still be read back after the swap.
+// Framebuffer objects of the GL renderer. An offscreen frame: colour in a texture (core GL ES 2) and depth 24
+// with stencil 8 (packed where the driver has the extension); the headless view draws into one when it has no
+// pbuffer, the window view always does, so a frame can still be read back after the swap. A render target:
+// one framebuffer whose colour is whichever texture is being drawn into, over depth and stencil storage that
+// grows to the largest of them.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -29,6 +31,28 @@ class GLFramebuffer {
     GLuint color_ = 0;
     GLuint depth_ = 0;
     GLuint stencil_ = 0;
+};
+
+class GLRenderTarget {
+  public:
+    GLRenderTarget() = default;
+    GLRenderTarget(const GLRenderTarget&) = delete;
+    GLRenderTarget& operator=(const GLRenderTarget&) = delete;
+
+    // Binds the framebuffer with `texture` (width × height) as its colour, in the current context, making or
+    // growing its depth and stencil storage when needed. False, with a log line, when it is incomplete.
+    bool attach(GLuint texture, int width, int height);
+    // Frees the GL objects (the context must be current).
+    void destroy();
+
+    GLuint id() const { return framebuffer_; }
+
+  private:
+    GLuint framebuffer_ = 0;
+    GLuint depth_ = 0;
+    GLuint stencil_ = 0;
+    int width_ = 0;  // of the depth and stencil storage
+    int height_ = 0;
 };
 
 }  // namespace stage

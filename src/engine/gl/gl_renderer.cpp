@@ -151,6 +151,7 @@ bool GLRenderer::init() {
 GLRenderer::~GLRenderer() {
     link_->renderer = nullptr;
     makeCurrent();
+    renderTarget_.destroy();
     for (GLProgram& program : programs_) destroyProgram(program);
     if (vertexBuffer_ != 0)
         glDeleteBuffers(1, &vertexBuffer_);
@@ -237,6 +238,12 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
         if (firstTime(kNestedFrame))
             log("GLRenderer: beginFrame while a frame is open; that frame is abandoned");
     }
+    if (inTarget_) {
+        inTarget_ = false;
+        target_.framebuffer = frameState_.framebuffer;
+        target_.width = frameState_.width;
+        target_.height = frameState_.height;
+    }
     inFrame_ = true;
     current_ = RenderStats{};
     clips_.clear();
@@ -261,18 +268,7 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
         }
         area = Rect(0.f, 0.f, static_cast<float>(target_.width), static_cast<float>(target_.height));
     }
-    const float sx = 2.f / area.size.width;
-    const float sy = 2.f / area.size.height;
-    projection_[0] = sx;
-    projection_[1] = sy;
-    projection_[2] = -1.f - area.origin.x * sx;
-    projection_[3] = -1.f - area.origin.y * sy;
-    for (const GLProgram& program : programs_) {
-        if (program.id == 0)
-            continue;
-        glUseProgram(program.id);
-        glUniform4fv(program.projection, 1, projection_);
-    }
+    setProjection(area);
     writer_ = -1;
     clipWriting_ = false;
     suppressed_ = false;
@@ -286,6 +282,25 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     pendingColor_[2] = clear.b * a;
     pendingColor_[3] = a;
     pendingClear_ = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+}
+
+void GLRenderer::setProjection(const Rect& area) {
+    const float sx = 2.f / area.size.width;
+    const float sy = 2.f / area.size.height;
+    projection_[0] = sx;
+    projection_[1] = sy;
+    projection_[2] = -1.f - area.origin.x * sx;
+    projection_[3] = -1.f - area.origin.y * sy;
+    uploadProjection();
+}
+
+void GLRenderer::uploadProjection() {
+    for (const GLProgram& program : programs_) {
+        if (program.id == 0)
+            continue;
+        glUseProgram(program.id);
+        glUniform4fv(program.projection, 1, projection_);
+    }
 }
 
 void GLRenderer::resolveClear() {
@@ -687,6 +702,11 @@ void GLRenderer::endFrame() {
             log("GLRenderer: endFrame without beginFrame is ignored");
         return;
     }
+    if (inTarget_) {
+        if (firstTime(kTargetMisuse))
+            log("GLRenderer: frame ended while drawing into a render target; that drawing is ended first");
+        endRenderTarget();
+    }
     flush();
     resolveClear();
     if (!clips_.empty()) {
@@ -702,6 +722,103 @@ void GLRenderer::endFrame() {
     if (error != GL_NO_ERROR && firstTime(kGLError)) {
         log("GLRenderer: GL error 0x%x during the frame", error);
     }
+}
+
+RefPtr<Texture> GLRenderer::createRenderTarget(int width, int height) {
+    if (width <= 0 || height <= 0 || width > maxTextureSize_ || height > maxTextureSize_) {
+        log("GLRenderer: render target of %dx%d refused (each side must be 1..%d)", width, height,
+            maxTextureSize_);
+        return nullptr;
+    }
+    makeCurrent();
+    flush();  // the batch's binding stays as it was drawn
+    GLuint name = makeTexture2D(width, height, nullptr, GL_LINEAR);
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log("GLRenderer: render target of %dx%d could not be made (GL error 0x%x)", width, height, error);
+        glDeleteTextures(1, &name);
+        return nullptr;
+    }
+    // Drawing into it after makeTexture2D's binding: the batch must bind its own texture again.
+    batchName_ = 0;
+    batchTexture_ = nullptr;
+    auto* texture = new GLTexture(link_, name, width, height, true, false);
+    RefPtr<Texture> result(texture);
+    texture->release();  // the RefPtr holds the only reference
+    return result;
+}
+
+bool GLRenderer::beginRenderTarget(const Texture& target, const Rect& area) {
+    auto* ours = dynamic_cast<const GLTexture*>(&target);
+    const bool usable = std::isfinite(area.origin.x) && std::isfinite(area.origin.y) &&
+                        std::isfinite(area.size.width) && std::isfinite(area.size.height) &&
+                        area.size.width > 0.f && area.size.height > 0.f;
+    if (!inFrame_ || inTarget_ || !ours || !ours->madeBy(link_.get()) || !usable) {
+        if (firstTime(kTargetMisuse)) {
+            log("GLRenderer: beginRenderTarget needs an open frame, no render target open, a texture of this "
+                "renderer and an area of finite positive size; refused");
+        }
+        return false;
+    }
+    makeCurrent();
+    flush();  // what the frame has waiting goes into the frame
+    if (!renderTarget_.attach(ours->name(), target.width(), target.height())) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+        return false;
+    }
+    frameState_.framebuffer = target_.framebuffer;
+    frameState_.width = target_.width;
+    frameState_.height = target_.height;
+    std::copy(projection_, projection_ + 4, frameState_.projection);
+    frameState_.pendingClear = pendingClear_;
+    std::copy(pendingColor_, pendingColor_ + 4, frameState_.pendingColor);
+    frameClips_.swap(clips_);
+    clips_.clear();
+    inTarget_ = true;
+
+    target_.framebuffer = renderTarget_.id();
+    target_.width = target.width();
+    target_.height = target.height();
+    bindFrameState();
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    setProjection(area);
+    applyClipState();
+    // Transparent to start with, as a picture of nothing is.
+    pendingClear_ = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    std::fill(pendingColor_, pendingColor_ + 4, 0.f);
+    return true;
+}
+
+void GLRenderer::endRenderTarget() {
+    if (!inTarget_) {
+        if (firstTime(kTargetMisuse))
+            log("GLRenderer: endRenderTarget without beginRenderTarget is ignored");
+        return;
+    }
+    makeCurrent();
+    flush();
+    resolveClear();
+    clips_.clear();  // levels left open inside the picture close with it
+    inTarget_ = false;
+    target_.framebuffer = frameState_.framebuffer;
+    target_.width = frameState_.width;
+    target_.height = frameState_.height;
+    pendingClear_ = frameState_.pendingClear;
+    std::copy(frameState_.pendingColor, frameState_.pendingColor + 4, pendingColor_);
+    clips_.swap(frameClips_);
+    frameClips_.clear();
+    bindFrameState();
+    std::copy(frameState_.projection, frameState_.projection + 4, projection_);
+    uploadProjection();
+    applyClipState();
+}
+
+Affine GLRenderer::worldToPixels() const {
+    // Clip space (projection) to pixels: (ndc + 1) / 2 × size.
+    const float hw = 0.5f * static_cast<float>(target_.width);
+    const float hh = 0.5f * static_cast<float>(target_.height);
+    return {projection_[0] * hw, projection_[1] * hh, (projection_[2] + 1.f) * hw, (projection_[3] + 1.f) * hh};
 }
 
 void GLRenderer::copyFrameTo(GLuint framebuffer) {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "gl/gl_framebuffer.h"
 #include "gl/gl_program.h"
 #include "stage/renderer.h"
 
@@ -66,6 +67,13 @@ class GLRenderer final : public Renderer {
     // Reads the target as it is now (the last frame, after endFrame). False before the first frame.
     bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
+    // Render targets: the texture's own framebuffer state (clear, clips, projection) while it is drawn into,
+    // the frame's back afterwards, so the frame goes on where it was.
+    RefPtr<Texture> createRenderTarget(int width, int height) override;
+    bool beginRenderTarget(const Texture& target, const Rect& area) override;
+    void endRenderTarget() override;
+    Affine worldToPixels() const override;
+
     // Copies the finished frame of an offscreen target onto `framebuffer` (0: the window's), unblended and of
     // the same size; nothing for a target without a colour texture.
     void copyFrameTo(GLuint framebuffer);
@@ -98,6 +106,9 @@ class GLRenderer final : public Renderer {
     void growClipBounds(const Vertex* vertices, size_t count);
     void applyClipState();
     void bindFrameState();
+    // Maps `area` (world units) onto the whole of the target being drawn into, for every program.
+    void setProjection(const Rect& area);
+    void uploadProjection();
     // Called by a texture of ours that is going away: draws what still uses it, then deletes it.
     void destroyTexture(const GLTexture* texture, GLuint name);
     // Misuse is logged once per renderer and kind, so a faulty node cannot flood the log every frame.
@@ -114,6 +125,7 @@ class GLRenderer final : public Renderer {
         kPopWithoutClip = 1u << 9,
         kEndWithoutFrame = 1u << 10,
         kGLError = 1u << 11,
+        kTargetMisuse = 1u << 12,
     };
     // True the first time `warning` comes up.
     bool firstTime(Warning warning);
@@ -153,6 +165,19 @@ class GLRenderer final : public Renderer {
 
     float projection_[4] = {1.f, 1.f, 0.f, 0.f};
     unsigned warned_ = 0;
+
+    // Drawing into a render target: the frame's own state, kept until it ends.
+    GLRenderTarget renderTarget_;
+    bool inTarget_ = false;
+    struct FrameState {
+        GLuint framebuffer = 0;
+        int width = 0;
+        int height = 0;
+        float projection[4] = {};
+        GLbitfield pendingClear = 0;
+        float pendingColor[4] = {};
+    } frameState_;
+    std::vector<ClipLevel> frameClips_;
 };
 
 }  // namespace stage

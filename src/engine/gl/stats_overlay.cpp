@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stage/director.h"
+#include "stage/raster_cache.h"
+
 namespace stage {
 namespace {
 
@@ -19,6 +22,7 @@ constexpr Glyph kFont[] = {
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'.', {0, 0, 0, 0, 2}}, {'F', {7, 4, 7, 4, 4}},
     {'P', {7, 5, 7, 4, 4}}, {'S', {3, 4, 2, 1, 6}}, {'D', {6, 5, 5, 5, 6}}, {'C', {3, 4, 4, 4, 3}},
+    {'R', {6, 5, 6, 5, 5}}, {'M', {5, 7, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}},
 };
 constexpr int kGlyphW = 3;
 constexpr int kGlyphH = 5;
@@ -81,21 +85,32 @@ void drawStatsOverlay(Renderer& renderer, const Rect& visible, float fps, int dr
         fps = 0.f;
     char fpsLine[16];
     char callsLine[16];
+    char cacheLine[32] = "";
     std::snprintf(fpsLine, sizeof fpsLine, "FPS %.1f", static_cast<double>(std::min(fps, 9999.9f)));
     std::snprintf(callsLine, sizeof callsLine, "DC %d", std::clamp(drawCalls, 0, 99999999));
+    if (Director* director = Director::existingInstance()) {
+        const RasterCacheStats& cache = director->getRasterCache().stats();
+        std::snprintf(cacheLine, sizeof cacheLine, "RC %zu %.2fMB", std::min<size_t>(cache.pictures, 99999),
+                      std::min(static_cast<double>(cache.bytes) / 1e6, 9999.0));
+    }
+    const char* lines[] = {fpsLine, callsLine, cacheLine};  // top to bottom
+    const int count = cacheLine[0] ? 3 : 2;
 
     const float cell = std::max(visible.size.height / 240.f, 1.f);
-    const size_t longest = std::max(std::strlen(fpsLine), std::strlen(callsLine));
+    size_t longest = 0;
+    for (int i = 0; i < count; ++i) longest = std::max(longest, std::strlen(lines[i]));
     const float left = visible.minX() + cell;
     const float bottom = visible.minY() + cell;
     const float boxW = (static_cast<float>(longest * kAdvance) + 1.f) * cell;
-    const float boxH = static_cast<float>(2 * kLineHeight) * cell;
+    const float boxH = static_cast<float>(count * kLineHeight) * cell;
 
     Vertex box[6];
     quad(box, left, bottom, left + boxW, bottom + boxH, kBox);
     renderer.drawTriangles(box, 6, nullptr);
-    drawLine(renderer, callsLine, left + cell, bottom + cell, cell);
-    drawLine(renderer, fpsLine, left + cell, bottom + cell + static_cast<float>(kLineHeight) * cell, cell);
+    for (int i = 0; i < count; ++i) {
+        const float y = bottom + cell + static_cast<float>((count - 1 - i) * kLineHeight) * cell;
+        drawLine(renderer, lines[i], left + cell, y, cell);
+    }
 }
 
 }  // namespace stage

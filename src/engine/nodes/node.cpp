@@ -6,6 +6,7 @@
 #include "stage/action_manager.h"
 #include "stage/director.h"
 #include "stage/log.h"
+#include "stage/raster_cache.h"
 #include "stage/renderer.h"
 #include "stage/scheduler.h"
 #include "stage/touch.h"
@@ -39,6 +40,8 @@ Node::~Node() {
     }
     // A node may die without cleanup (it was never added, or removed without it): forget it everywhere.
     if (Director* director = Director::existingInstance()) {
+        if (rasterCacheable_)
+            director->getRasterCache().forget(this);
         director->getScheduler()->unscheduleAllForTarget(this);
         director->getActionManager()->removeAllActionsFromTarget(this);
         director->getEventDispatcher()->removeEventListenersForTarget(this);
@@ -385,7 +388,24 @@ size_t Node::getNumberOfRunningActions() const {
 void Node::visit(Renderer& renderer, const Affine& parentToWorld) {
     if (!visible_)
         return;
-    Affine world = parentToWorld * getNodeToParentTransform();
+    if (rasterCacheable_) {
+        if (Director* director = Director::existingInstance()) {
+            director->getRasterCache().visit(*this, renderer, parentToWorld);
+            return;
+        }
+    }
+    visitContent(renderer, parentToWorld * getNodeToParentTransform());
+}
+
+void Node::setRasterCacheable(bool cacheable) {
+    if (rasterCacheable_ && !cacheable) {
+        if (Director* director = Director::existingInstance())
+            director->getRasterCache().forget(this);
+    }
+    rasterCacheable_ = cacheable;
+}
+
+void Node::visitContent(Renderer& renderer, const Affine& world) {
     sortAllChildren();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);

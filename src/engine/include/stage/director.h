@@ -26,6 +26,7 @@ namespace stage {
 
 class ActionManager;
 class EventDispatcher;
+class RasterCache;
 class Scene;
 class TextureCache;
 class View;
@@ -107,6 +108,8 @@ class Director {
     Clock& getClock() { return clock_; }
     // Textures of sprites by full path (emptied when the view changes).
     TextureCache& getTextureCache() { return *textureCache_; }
+    // Pictures of the cacheable subtrees (emptied when the view changes).
+    RasterCache& getRasterCache() { return *rasterCache_; }
 
   private:
     Director();
@@ -135,6 +138,7 @@ class Director {
     std::unique_ptr<EventDispatcher> eventDispatcher_;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<TextureCache> textureCache_;
+    std::unique_ptr<RasterCache> rasterCache_;  // after the scenes go: their nodes leave it
 
     std::vector<RefPtr<Scene>> stack_;
     Scene* runningScene_ = nullptr;  // retained

@@ -138,6 +138,11 @@ class Node : public Ref {
     // draw submits this node's own content in world coordinates.
     virtual void visit(Renderer& renderer, const Affine& parentToWorld);
     virtual void draw(Renderer& renderer, const Affine& nodeToWorld);
+    // The subtree's drawing under `nodeToWorld`, whatever its visibility: what visit draws.
+    void visitContent(Renderer& renderer, const Affine& nodeToWorld);
+    // May the raster cache (stage/raster_cache.h) draw this subtree as a picture of it? Off by default.
+    bool isRasterCacheable() const { return rasterCacheable_; }
+    void setRasterCacheable(bool cacheable);
 
     // Appends this node and its subtree in drawing order (used to order touch listeners top-most first).
     virtual void appendDrawOrder(std::vector<Node*>& out);
@@ -167,6 +172,7 @@ class Node : public Ref {
     float scaleX_ = 1.f;
     float scaleY_ = 1.f;
     bool visible_ = true;
+    bool rasterCacheable_ = false;
     int localZOrder_ = 0;
     uint64_t orderOfArrival_ = 0;
 

@@ -20,16 +20,19 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool premultiplied() const { return premultiplied_; }
+    // Different for every texture made in the process, even one made where a freed one was: what drawing
+    // that stays the same from frame to frame is recognised by.
+    uint64_t serial() const { return serial_; }
 
 protected:
-    Texture(int width, int height, bool premultiplied)
-        : width_(width), height_(height), premultiplied_(premultiplied) {}
+    Texture(int width, int height, bool premultiplied);
     friend class NullRenderer;
 
 private:
     int width_;
     int height_;
     bool premultiplied_;
+    uint64_t serial_;
 };
 
 // One corner of a triangle: world position, texture coordinate (0..1, v = 0 at the top row of the picture)
@@ -73,6 +76,18 @@ public:
 
     // Reads the last drawn frame back as RGBA8, rows top to bottom. False when there is no frame buffer.
     virtual bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
+
+    // Render targets: textures the renderer draws into, blended as the frame is (premultiplied), for pictures
+    // of what stays the same from frame to frame. A renderer without them makes none (null) and refuses.
+    // A transparent texture of width × height pixels to draw into; null when the renderer cannot.
+    virtual RefPtr<Texture> createRenderTarget(int width, int height);
+    // Inside a frame: what is drawn until endRenderTarget goes into `target` (cleared to transparent first)
+    // with `area` (world units) mapped onto it, clipping included; then the frame goes on as it was. Not
+    // nested. False, with nothing changed, when `target` is not one of this renderer's render targets.
+    virtual bool beginRenderTarget(const Texture& target, const Rect& area);
+    virtual void endRenderTarget();
+    // Where world coordinates land in the frame being drawn, in pixels (x right, y up).
+    virtual Affine worldToPixels() const;
 };
 
 // A renderer that draws nothing: textures have sizes only, readFrame fails. Counts draws as if unbatched.

@@ -1,0 +1,92 @@
+// The raster cache: a subtree that may be cached (Node::setRasterCacheable) and draws the same pixels from
+// frame to frame is drawn once into a picture of its own at the frame's pixel scale, and from then on as one
+// quad wherever it moves. What it draws is fingerprinted every frame (every triangle, texture and clip, in
+// the node's own space at scale 1), so anything that changes its pixels (a child, a label, a colour, a
+// child's opacity, a picture, the content scale, the frame size) makes it draw directly again until it has
+// stayed the same for a frame; moving it or changing its z-order does not. Its own scale within a small band
+// (a press pulse) scales the picture; beyond it the subtree is drawn directly. Pictures live within a byte
+// budget, the least recently drawn go first, and a node that does not fit is drawn directly. Needs a
+// renderer with render targets (the GL one); under others everything is drawn directly. Engine-thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "stage/ref.h"
+#include "stage/renderer.h"
+#include "stage/types.h"
+
+namespace stage {
+
+class Node;
+
+// The cache's figures: pictures kept and their bytes now, and what the last finished frame did.
+struct RasterCacheStats {
+    size_t pictures = 0;     // pictures kept
+    size_t bytes = 0;        // their bytes (4 per pixel)
+    size_t budget = 0;       // the most bytes pictures may take
+    int drawnCached = 0;     // cacheable nodes drawn as their picture in the last frame
+    int drawnDirectly = 0;   // cacheable nodes drawn directly in the last frame
+    int made = 0;            // pictures made in the last frame
+    int overBudget = 0;      // of the nodes drawn directly, those whose picture did not fit
+};
+
+class RasterCache {
+  public:
+    // The default budget: the sample's six circles take about 1 MB at 750 × 1334 and 2.2 MB at 1080 wide.
+    static constexpr size_t kDefaultBudget = 4u << 20;
+    // The node's own scale between these draws its picture scaled; beyond them, the subtree directly.
+    static constexpr float kScaledMin = 0.75f;
+    static constexpr float kScaledMax = 1.f;
+
+    RasterCache() = default;
+    RasterCache(const RasterCache&) = delete;
+    RasterCache& operator=(const RasterCache&) = delete;
+
+    // Bytes pictures may take; 0 draws every node directly. Pictures beyond a smaller budget are dropped.
+    void setBudget(size_t bytes);
+    size_t budget() const { return budget_; }
+    const RasterCacheStats& stats() const { return stats_; }
+
+    // Drops every picture (they are made again, lazily, when next drawn): for a new renderer or GL context.
+    void dropPictures();
+    // A node goes away: its entry goes with it.
+    void forget(const Node* node);
+
+    // Frame boundaries (the director calls them around the scene's visit).
+    void beginFrame();
+    void endFrame();
+    // Draws the visible cacheable `node` (cached or directly) under `parentToWorld`.
+    void visit(Node& node, Renderer& renderer, const Affine& parentToWorld);
+
+  private:
+    struct Entry {
+        uint64_t fingerprint = 0;
+        int sameFrames = -1;              // frames in a row with this fingerprint (-1: none yet)
+        bool refused = false;             // no picture could be made for this fingerprint
+        RefPtr<Texture> picture;          // null: none
+        const Renderer* owner = nullptr;  // the renderer that made the picture
+        Rect area;                        // the picture in the node's pixel space (origin at its position)
+        uint64_t lastDrawn = 0;           // frame the picture was last drawn in
+    };
+
+    // Makes room for `bytes` by dropping pictures not drawn in this frame or the last, least recent first.
+    bool makeRoom(size_t bytes);
+    void dropPicture(Entry& entry);
+    bool makePicture(Node& node, Entry& entry, Renderer& renderer, const Affine& shape, const Rect& bounds,
+                     Vec2 phase);
+    void drawPicture(const Entry& entry, Renderer& renderer, Vec2 at, float scale, const Affine& pixels);
+
+    std::unordered_map<const Node*, Entry> entries_;
+    std::vector<const Node*> withPictures_;  // entries that hold a picture
+    size_t budget_ = kDefaultBudget;
+    size_t bytes_ = 0;
+    uint64_t frame_ = 0;
+    RasterCacheStats stats_;
+    RasterCacheStats current_;
+    bool inside_ = false;  // taking or making a picture: cacheable nodes within are drawn as they are
+};
+
+}  // namespace stage

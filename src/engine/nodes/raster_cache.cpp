@@ -1,0 +1,281 @@
+#include "stage/raster_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "stage/node.h"
+
+namespace stage {
+namespace {
+
+// Takes the drawing of a subtree without drawing it: a fingerprint of every triangle (corners, texture
+// coordinates, colours, the texture's serial), clip level and content switch, in order, and the bounds of
+// the corners. Textures made meanwhile come from the real renderer.
+class Fingerprint final : public Renderer {
+  public:
+    explicit Fingerprint(Renderer& real) : real_(real) {}
+
+    uint64_t value() const { return hash_; }
+    bool drewSomething() const { return drew_; }
+    bool bounded() const { return bounded_; }
+    Rect bounds() const { return Rect(minX_, minY_, maxX_ - minX_, maxY_ - minY_); }
+
+    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied) override {
+        return real_.createTexture(width, height, pixels, premultiplied);
+    }
+    void beginFrame(const Rect&, Color4F) override {}
+    void drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) override {
+        if (!vertices || count == 0)
+            return;
+        mix(1);
+        mix(count);
+        mix(texture ? texture->serial() : 0);
+        static_assert(sizeof(Vertex) % sizeof(uint32_t) == 0, "a vertex is whole words");
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t words[sizeof(Vertex) / sizeof(uint32_t)];
+            std::memcpy(words, &vertices[i], sizeof words);
+            for (uint32_t w : words) mix(w);
+            grow(vertices[i].x, vertices[i].y);
+        }
+        drew_ = true;
+    }
+    void pushClip(float alphaThreshold, bool inverted) override {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &alphaThreshold, sizeof bits);
+        mix(2);
+        mix(bits);
+        mix(inverted ? 1 : 0);
+    }
+    void beginClipContent() override { mix(3); }
+    void popClip() override { mix(4); }
+    void endFrame() override {}
+    RenderStats stats() const override { return {}; }
+    bool readFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
+
+  private:
+    void mix(uint64_t word) {
+        hash_ = (hash_ ^ word) * 0x9E3779B97F4A7C15ull;
+        hash_ ^= hash_ >> 29;
+    }
+    void grow(float x, float y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            bounded_ = false;
+            return;
+        }
+        minX_ = std::min(minX_, x);
+        maxX_ = std::max(maxX_, x);
+        minY_ = std::min(minY_, y);
+        maxY_ = std::max(maxY_, y);
+    }
+
+    Renderer& real_;
+    uint64_t hash_ = 0xCBF29CE484222325ull;
+    bool drew_ = false;
+    bool bounded_ = true;
+    float minX_ = std::numeric_limits<float>::max();
+    float minY_ = std::numeric_limits<float>::max();
+    float maxX_ = std::numeric_limits<float>::lowest();
+    float maxY_ = std::numeric_limits<float>::lowest();
+};
+
+// Frames in a row that a subtree must have drawn the same before it gets a picture.
+constexpr int kSettleFrames = 1;
+
+size_t pictureBytes(const Texture& picture) {
+    return static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height()) * 4;
+}
+
+}  // namespace
+
+void RasterCache::setBudget(size_t bytes) {
+    budget_ = bytes;
+    while (bytes_ > budget_ && !withPictures_.empty()) {
+        auto oldest = std::min_element(withPictures_.begin(), withPictures_.end(), [&](const Node* a, const Node* b) {
+            return entries_.at(a).lastDrawn < entries_.at(b).lastDrawn;
+        });
+        dropPicture(entries_.at(*oldest));
+    }
+}
+
+void RasterCache::dropPictures() {
+    for (const Node* node : withPictures_) {
+        Entry& entry = entries_.at(node);
+        entry.picture = nullptr;
+        entry.owner = nullptr;
+    }
+    withPictures_.clear();
+    bytes_ = 0;
+}
+
+void RasterCache::forget(const Node* node) {
+    auto it = entries_.find(node);
+    if (it == entries_.end())
+        return;
+    dropPicture(it->second);
+    entries_.erase(it);
+}
+
+void RasterCache::dropPicture(Entry& entry) {
+    if (!entry.picture)
+        return;
+    bytes_ -= pictureBytes(*entry.picture);
+    entry.picture = nullptr;
+    entry.owner = nullptr;
+    for (size_t i = 0; i < withPictures_.size(); ++i) {
+        if (&entries_.at(withPictures_[i]) == &entry) {
+            withPictures_[i] = withPictures_.back();
+            withPictures_.pop_back();
+            break;
+        }
+    }
+}
+
+bool RasterCache::makeRoom(size_t bytes) {
+    while (bytes_ + bytes > budget_) {
+        // Pictures drawn in this frame or the last are in use: dropping one would only make it again.
+        const Node* oldest = nullptr;
+        uint64_t oldestFrame = 0;
+        for (const Node* node : withPictures_) {
+            const uint64_t drawn = entries_.at(node).lastDrawn;
+            if (drawn + 1 < frame_ && (!oldest || drawn < oldestFrame)) {
+                oldest = node;
+                oldestFrame = drawn;
+            }
+        }
+        if (!oldest)
+            return false;
+        dropPicture(entries_.at(oldest));
+    }
+    return true;
+}
+
+void RasterCache::beginFrame() {
+    ++frame_;
+    current_ = RasterCacheStats{};
+}
+
+void RasterCache::endFrame() {
+    current_.pictures = withPictures_.size();
+    current_.bytes = bytes_;
+    current_.budget = budget_;
+    stats_ = current_;
+}
+
+void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWorld) {
+    const Affine world = parentToWorld * node.getNodeToParentTransform();
+    auto drawDirectly = [&] {
+        const bool outer = !inside_;
+        inside_ = true;
+        node.visitContent(renderer, world);
+        inside_ = !outer;
+        if (outer)
+            ++current_.drawnDirectly;
+    };
+    // Inside a picture being taken or made, and without a budget, subtrees are drawn as they are.
+    const float scale = node.getScaleX();
+    const Affine pixels = renderer.worldToPixels();
+    if (inside_ || budget_ == 0 || scale != node.getScaleY() || !(pixels.sx > 0.f) || !(pixels.sy > 0.f)) {
+        drawDirectly();
+        return;
+    }
+
+    // The node's own space at scale 1, in frame pixels, with its position at the origin: what it draws
+    // there does not change when it moves or its own scale does.
+    const Vec2 anchor = node.isIgnoreAnchorPointForPosition()
+                            ? Vec2()
+                            : Vec2(node.getAnchorPoint().x * node.getContentSize().width,
+                                   node.getAnchorPoint().y * node.getContentSize().height);
+    const float sx = pixels.sx * parentToWorld.sx;
+    const float sy = pixels.sy * parentToWorld.sy;
+    const Affine shape{sx, sy, -sx * anchor.x, -sy * anchor.y};
+    Fingerprint fingerprint(renderer);
+    inside_ = true;
+    node.visitContent(fingerprint, shape);
+    inside_ = false;
+
+    Entry& entry = entries_[&node];
+    if (entry.sameFrames < 0 || fingerprint.value() != entry.fingerprint) {
+        entry.fingerprint = fingerprint.value();
+        entry.sameFrames = 0;
+        entry.refused = false;
+        dropPicture(entry);
+    } else if (entry.sameFrames < kSettleFrames) {
+        ++entry.sameFrames;
+    }
+    if (entry.picture && entry.owner != &renderer)
+        dropPicture(entry);
+    if (!fingerprint.drewSomething())
+        return;
+    if (scale < kScaledMin || scale > kScaledMax || !fingerprint.bounded()) {
+        drawDirectly();
+        return;
+    }
+    const Vec2 at = parentToWorld.apply(node.getPosition());
+    if (!entry.picture && entry.sameFrames >= kSettleFrames && !entry.refused) {
+        const Vec2 atPixels = pixels.apply(at);
+        const Vec2 phase(atPixels.x - std::floor(atPixels.x), atPixels.y - std::floor(atPixels.y));
+        if (!makePicture(node, entry, renderer, shape, fingerprint.bounds(), phase))
+            entry.refused = true;
+    }
+    if (!entry.picture) {
+        drawDirectly();
+        return;
+    }
+    drawPicture(entry, renderer, at, scale, pixels);
+    entry.lastDrawn = frame_;
+    ++current_.drawnCached;
+}
+
+bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, const Affine& shape,
+                              const Rect& bounds, Vec2 phase) {
+    // Whole frame pixels around the bounds (where they will fall at the node's position now), with one to
+    // spare on each side for the filtering of the quad.
+    const double x0 = std::floor(static_cast<double>(bounds.minX() + phase.x)) - 1.0;
+    const double y0 = std::floor(static_cast<double>(bounds.minY() + phase.y)) - 1.0;
+    const double x1 = std::ceil(static_cast<double>(bounds.maxX() + phase.x)) + 1.0;
+    const double y1 = std::ceil(static_cast<double>(bounds.maxY() + phase.y)) + 1.0;
+    const double bytes = (x1 - x0) * (y1 - y0) * 4.0;
+    if (!(bytes <= static_cast<double>(budget_)) || !makeRoom(static_cast<size_t>(bytes))) {
+        ++current_.overBudget;
+        return false;
+    }
+    const int width = static_cast<int>(x1 - x0);
+    const int height = static_cast<int>(y1 - y0);
+    RefPtr<Texture> picture = renderer.createRenderTarget(width, height);
+    const Rect area(static_cast<float>(x0) - phase.x, static_cast<float>(y0) - phase.y, static_cast<float>(width),
+                    static_cast<float>(height));
+    if (!picture || !renderer.beginRenderTarget(*picture, area))
+        return false;
+    inside_ = true;
+    node.visitContent(renderer, shape);
+    inside_ = false;
+    renderer.endRenderTarget();
+
+    entry.picture = std::move(picture);
+    entry.owner = &renderer;
+    entry.area = area;
+    bytes_ += pictureBytes(*entry.picture);
+    withPictures_.push_back(&node);
+    ++current_.made;
+    return true;
+}
+
+void RasterCache::drawPicture(const Entry& entry, Renderer& renderer, Vec2 at, float scale,
+                              const Affine& pixels) {
+    // The picture's pixels are frame pixels around the node's position, at the node's own scale.
+    const float fx = scale / pixels.sx;
+    const float fy = scale / pixels.sy;
+    const float x0 = at.x + entry.area.minX() * fx;
+    const float y0 = at.y + entry.area.minY() * fy;
+    const float x1 = at.x + entry.area.maxX() * fx;
+    const float y1 = at.y + entry.area.maxY() * fy;
+    // Texture row 0 is the picture's bottom row, as the render target drew it.
+    const Vertex corners[6] = {{x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},
+                               {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y0, 0.f, 0.f, 255, 255, 255, 255},
+                               {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y1, 0.f, 1.f, 255, 255, 255, 255}};
+    renderer.drawTriangles(corners, 6, entry.picture.get());
+}
+
+}  // namespace stage
