@@ -119,13 +119,13 @@ struct Session {
     host_side::PhoneScreen screen;
     std::vector<render_tool::Snapshot> snapshots;
     std::vector<int> drawCalls;
-    int picturesMade = 0;  // by the raster cache, over the session
     int failures = 0;
     // What did not go as scripted, each "  T s  what", printed after the summary.
     std::vector<std::string> problems;
     double now = 0.0;
     bool tappedCircle = false;  // a tap-circle found its circle
     int rebuildsSeen = 0;
+    int picturesMade = 0;  // by the raster cache, over the session
 
     void problem(const std::string& what) {
         char time[32];

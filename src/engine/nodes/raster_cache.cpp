@@ -99,6 +99,11 @@ void RasterCache::setBudget(size_t bytes) {
     }
 }
 
+bool RasterCache::hasPicture(const Node* node) const {
+    auto it = entries_.find(node);
+    return it != entries_.end() && it->second.picture;
+}
+
 void RasterCache::dropPictures() {
     for (const Node* node : withPictures_) {
         Entry& entry = entries_.at(node);
@@ -216,8 +221,7 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     if (!entry.picture && entry.sameFrames >= kSettleFrames && !entry.refused) {
         const Vec2 atPixels = pixels.apply(at);
         const Vec2 phase(atPixels.x - std::floor(atPixels.x), atPixels.y - std::floor(atPixels.y));
-        if (!makePicture(node, entry, renderer, shape, fingerprint.bounds(), phase))
-            entry.refused = true;
+        makePicture(node, entry, renderer, shape, fingerprint.bounds(), phase);
     }
     if (!entry.picture) {
         drawDirectly();
@@ -246,8 +250,10 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     RefPtr<Texture> picture = renderer.createRenderTarget(width, height);
     const Rect area(static_cast<float>(x0) - phase.x, static_cast<float>(y0) - phase.y, static_cast<float>(width),
                     static_cast<float>(height));
-    if (!picture || !renderer.beginRenderTarget(*picture, area))
+    if (!picture || !renderer.beginRenderTarget(*picture, area)) {
+        entry.refused = true;  // not tried again until it draws something else
         return false;
+    }
     inside_ = true;
     node.visitContent(renderer, shape);
     inside_ = false;

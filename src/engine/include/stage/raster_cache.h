@@ -49,6 +49,8 @@ class RasterCache {
     void setBudget(size_t bytes);
     size_t budget() const { return budget_; }
     const RasterCacheStats& stats() const { return stats_; }
+    // True while the cache holds a picture of `node`.
+    bool hasPicture(const Node* node) const;
 
     // Drops every picture (they are made again, lazily, when next drawn): for a new renderer or GL context.
     void dropPictures();
@@ -65,7 +67,7 @@ class RasterCache {
     struct Entry {
         uint64_t fingerprint = 0;
         int sameFrames = -1;              // frames in a row with this fingerprint (-1: none yet)
-        bool refused = false;             // no picture could be made for this fingerprint
+        bool refused = false;             // the renderer could not make a picture for this fingerprint
         RefPtr<Texture> picture;          // null: none
         const Renderer* owner = nullptr;  // the renderer that made the picture
         Rect area;                        // the picture in the node's pixel space (origin at its position)
