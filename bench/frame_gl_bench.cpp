@@ -3,6 +3,8 @@
 // of the same view between its frames, so the ratio to a clear is measured side by side, whatever the load of
 // the machine:
 //   BM_ClearFrame          the reference: beginFrame (clear) and endFrame of the home screen's view;
+// The frame benchmarks take a last argument: 0 draws through the raster cache (each settled circle one
+// picture, as the app draws), 1 directly (no budget), the same frames side by side in the same run.
 //   BM_SampleSteadyFrame   the sample document's six circles floating on the backdrop, the label shown;
 //   BM_SampleFadeFrame/0   the fade into a focus scene held at its middle (home scene under the black layer
 //                          at half opacity, the opened circle grown threefold), the circles floating on;
@@ -16,12 +18,16 @@
 //   BM_FloorSamplePictures the sample's steady frame without its clipping: every other draw of a real frame
 //                          straight through the renderer, the least its pictures cost;
 //   BM_IdleUpdate/N        the update step alone of N idle circles (null view), with its heap allocations;
+//   BM_SampleLabelFrame    the sample's label changed every iteration: the frame the new label lands in
+//                          (land_ms, its circle drawn directly) and the next one (next_ms, its picture made
+//                          again), against the steady frame (steady_ms), each the time a tenth beat;
 //   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
 //                          delivers them), the home layer hidden; the time is the update time of those
 //                          frames, per_circle_ms what the change adds to it, per circle.
 // Counters: frame_ms, clear_ms and x_clear (their ratio), and fast_ms of the update and clear benchmarks,
 // each the time a tenth of the runs beat (a busy machine only adds to times); update_ms and render_ms (time
-// of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame. With LP_NUM_THREADS=0
+// of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame (of the frames
+// measured, render included); pictures and cache_mb, the raster cache's. With LP_NUM_THREADS=0
 // llvmpipe rasterises on the calling thread, so the ratios are of the whole work, which a busy machine
 // disturbs less than it does the time of its rasteriser threads.
 #include <GLES2/gl2.h>
@@ -29,6 +35,7 @@
 
 #include "alloc_counter.h"
 #include "host_records.h"
+#include "label_text.h"
 
 #include <algorithm>
 #include <array>
@@ -58,6 +65,7 @@
 #include "stage/files.h"
 #include "stage/layers.h"
 #include "stage/log.h"
+#include "stage/raster_cache.h"
 #include "stage/scene.h"
 #include "stage/scheduler.h"
 #include "stage/transition_scene.h"
@@ -231,12 +239,15 @@ void measureFrames(benchmark::State& state, HomeScreen& home) {
     std::vector<double> frames;
     double update = 0.0;
     double render = 0.0;
+    size_t allocated = 0;
     for (auto _ : state) {
         clears.push_back(home.clearFrame());
+        const size_t before = bench::allocations;
         const auto start = Clock::now();
         home.engine->step(1);
         glFinish();
         const double frame = msSince(start);
+        allocated += bench::allocations - before;
         state.SetIterationTime(frame / 1e3);
         frames.push_back(frame);
         update += director.getLastFrameTiming().update * 1e3;
@@ -251,6 +262,15 @@ void measureFrames(benchmark::State& state, HomeScreen& home) {
     state.counters["render_ms"] = render / n;
     state.counters["drawCalls"] = director.getRenderer()->stats().drawCalls;
     state.counters["triangles"] = director.getRenderer()->stats().triangles;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocated) / n;
+    state.counters["pictures"] = static_cast<double>(director.getRasterCache().stats().pictures);
+    state.counters["cache_mb"] = static_cast<double>(director.getRasterCache().stats().bytes) / 1e6;
+}
+
+// The last argument of a frame benchmark: 1 draws directly (the raster cache without a budget).
+void chooseDrawing(benchmark::State& state, HomeScreen& home, int argument) {
+    if (state.range(argument) == 1)
+        home.engine->director().getRasterCache().setBudget(0);
 }
 
 void BM_ClearFrame(benchmark::State& state) {
@@ -274,10 +294,55 @@ void BM_SampleSteadyFrame(benchmark::State& state) {
         state.SkipWithError("the home screen did not launch headless");
         return;
     }
+    chooseDrawing(state, home, 0);
     home.loadSample(true);
     measureFrames(state, home);
 }
-BENCHMARK(BM_SampleSteadyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleSteadyFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SampleLabelFrame(benchmark::State& state) {
+    HomeScreen home(stage::ViewBackend::Headless);
+    if (!home.launched) {
+        state.SkipWithError("the home screen did not launch headless");
+        return;
+    }
+    home.loadSample(true);
+    family::Circle* labelled = nullptr;
+    for (family::Circle* circle : family::circles_among(*home.layer())) {
+        if (!family::testing::label_of(circle).empty())
+            labelled = circle;
+    }
+    if (!labelled) {
+        state.SkipWithError("no labelled circle");
+        return;
+    }
+    auto timedFrame = [&] {
+        const auto start = Clock::now();
+        home.engine->step(1);
+        glFinish();
+        return msSince(start);
+    };
+    std::vector<double> steady;
+    for (int i = 0; i < 30; ++i) steady.push_back(timedFrame());
+    std::vector<double> landing;
+    std::vector<double> next;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const std::string text = (round % 2 ? "家庭 Family " : "活动 Activity ") + std::to_string(round);
+        notify_stage_setTextChanged("FamilyScene", "${Orvane}", text);
+        double frame = 0.0;
+        for (int i = 0; i < 30 && family::testing::label_of(labelled) != text; ++i) frame = timedFrame();
+        state.SetIterationTime(frame / 1e3);
+        landing.push_back(frame);
+        next.push_back(timedFrame());
+        for (int i = 0; i < 3; ++i) timedFrame();  // settled again
+    }
+    state.counters["steady_ms"] = fastTenth(steady);
+    state.counters["land_ms"] = fastTenth(landing);
+    state.counters["next_ms"] = fastTenth(next);
+}
+BENCHMARK(BM_SampleLabelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SampleFadeFrame(benchmark::State& state) {
     HomeScreen home(stage::ViewBackend::Headless);
@@ -285,6 +350,7 @@ void BM_SampleFadeFrame(benchmark::State& state) {
         state.SkipWithError("the home screen did not launch headless");
         return;
     }
+    chooseDrawing(state, home, 1);
     home.loadSample(false);
     family::Circle* opened = home.largestCircle();
     if (!opened) {
@@ -319,7 +385,13 @@ void BM_SampleFadeFrame(benchmark::State& state) {
     fade->setVisible(true);
     director.getActionManager()->resumeTarget(fade);
 }
-BENCHMARK(BM_SampleFadeFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleFadeFrame)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CirclesFrame(benchmark::State& state) {
     HomeScreen home(stage::ViewBackend::Headless);
@@ -327,10 +399,17 @@ void BM_CirclesFrame(benchmark::State& state) {
         state.SkipWithError("the home screen did not launch headless");
         return;
     }
+    chooseDrawing(state, home, 1);
     home.load(document(static_cast<int>(state.range(0)), false), static_cast<int>(state.range(0)));
     measureFrames(state, home);
 }
-BENCHMARK(BM_CirclesFrame)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CirclesFrame)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Floors: the least the pixels cost, drawn straight through the renderer on the same view ----
 
