@@ -27,7 +27,8 @@
 // Counters: frame_ms, clear_ms and x_clear (their ratio), and fast_ms of the update and clear benchmarks,
 // each the time a tenth of the runs beat (a busy machine only adds to times); update_ms and render_ms (time
 // of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame (of the frames
-// measured, render included); pictures and cache_mb, the raster cache's. With LP_NUM_THREADS=0
+// measured, render included); pictures, cache_mb, drawn_cached, drawn_directly and over_budget, the raster
+// cache's figures of the last frame. With LP_NUM_THREADS=0
 // llvmpipe rasterises on the calling thread, so the ratios are of the whole work, which a busy machine
 // disturbs less than it does the time of its rasteriser threads.
 #include <GLES2/gl2.h>
@@ -265,6 +266,9 @@ void measureFrames(benchmark::State& state, HomeScreen& home) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocated) / n;
     state.counters["pictures"] = static_cast<double>(director.getRasterCache().stats().pictures);
     state.counters["cache_mb"] = static_cast<double>(director.getRasterCache().stats().bytes) / 1e6;
+    state.counters["drawn_cached"] = director.getRasterCache().stats().drawnCached;
+    state.counters["drawn_directly"] = director.getRasterCache().stats().drawnDirectly;
+    state.counters["over_budget"] = director.getRasterCache().stats().overBudget;
 }
 
 // The last argument of a frame benchmark: 1 draws directly (the raster cache without a budget).

@@ -1,7 +1,8 @@
 // The raster cache on the real engine, headless under EGL at 750 x 1334: a cacheable card (a clipped disc, a
 // picture and a translucent bar over a white ground) gets a picture once it has drawn the same for a frame,
-// keeps it while it moves, changes z-order or pulses, is drawn directly while grown beyond the band, and
-// makes its picture again after every change of its pixels; the cached frame stays within resampling of the
+// keeps it while it moves, changes z-order or pulses, is drawn directly while its scale grows beyond the
+// band and gets a picture at that scale once it holds, and makes its picture again after every change of
+// its pixels; the cached frame stays within resampling of the
 // direct one after each change. Then the budget (over-budget cards drawn directly, the least recently drawn
 // picture given up first), a renderer without render targets, dropping every picture (a new context), and
 // drawing into a render target inside a frame with the frame's blending.
@@ -121,7 +122,8 @@ class RasterCacheGl : public ::testing::Test {
         const std::vector<uint8_t> direct = frame();
         cache().setBudget(budget);
         step(2);
-        const family::testing::NearbyDifference d = family::testing::compareNearby(cached, direct, 750, 1334, 2);
+        const family::testing::NearbyDifference d =
+            family::testing::compareNearby(cached, direct, 750, 1334, 2);
         if (d.outliers > 50)
             return ::testing::AssertionFailure() << d.outliers << " pixels off (worst " << d.worst << ")";
         return ::testing::AssertionSuccess();
@@ -135,37 +137,43 @@ class RasterCacheGl : public ::testing::Test {
 struct Change {
     const char* what;
     std::function<void(Card&)> apply;
-    bool newPicture;  // its pixels changed: a picture is made again
-    bool direct;      // drawn directly while the change lasts
+    bool newPicture;  // its pixels (or the scale of its picture) changed: a picture is made again
 };
 
 const Change kChanges[] = {
-    {"moved by a fraction of a pixel", [](Card& c) { c.root->setPosition(c.root->getPosition() + Vec2(10.3f, -4.6f)); },
-     false, false},
-    {"z-order raised", [](Card& c) { c.root->setLocalZOrder(5); }, false, false},
-    {"own scale in the press pulse", [](Card& c) { c.root->setScale(0.85f); }, false, false},
-    {"own scale grown beyond the band", [](Card& c) { c.root->setScale(2.f); }, false, true},
-    {"own opacity (it draws nothing of its own)", [](Card& c) { c.root->setOpacity(100); }, false, false},
-    {"a child's colour", [](Card& c) {
+    {"moved by a fraction of a pixel",
+     [](Card& c) { c.root->setPosition(c.root->getPosition() + Vec2(10.3f, -4.6f)); }, false},
+    {"z-order raised", [](Card& c) { c.root->setLocalZOrder(5); }, false},
+    {"own scale in the press pulse", [](Card& c) { c.root->setScale(0.85f); }, false},
+    {"own scale grown beyond the band and held", [](Card& c) { c.root->setScale(2.f); }, true},
+    {"own opacity (it draws nothing of its own)", [](Card& c) { c.root->setOpacity(100); }, false},
+    {"a child's colour",
+     [](Card& c) {
          c.disc->clear();
-         c.disc->drawSolidCircle(Vec2(100.f, 100.f), 100.f, 0.f, 96, 1.f, 1.f, Color4F(0.9f, 0.3f, 0.2f, 1.f));
-     }, true, false},
-    {"a child's opacity", [](Card& c) { c.picture->setOpacity(128); }, true, false},
-    {"a child moved", [](Card& c) { c.picture->setPosition(110.f, 130.f); }, true, false},
-    {"a child hidden", [](Card& c) { c.bar->setVisible(false); }, true, false},
-    {"a child added", [](Card& c) {
+         c.disc->drawSolidCircle(Vec2(100.f, 100.f), 100.f, 0.f, 96, 1.f, 1.f,
+                                 Color4F(0.9f, 0.3f, 0.2f, 1.f));
+     },
+     true},
+    {"a child's opacity", [](Card& c) { c.picture->setOpacity(128); }, true},
+    {"a child moved", [](Card& c) { c.picture->setPosition(110.f, 130.f); }, true},
+    {"a child hidden", [](Card& c) { c.bar->setVisible(false); }, true},
+    {"a child added",
+     [](Card& c) {
          DrawNode* dot = DrawNode::create();
          dot->drawSolidRect(Vec2(90.f, 20.f), Vec2(110.f, 40.f), Color4F(0.f, 0.6f, 0.f, 1.f));
          c.root->addChild(dot);
-     }, true, false},
-    {"a child removed", [](Card& c) { c.root->removeChild(c.bar); }, true, false},
-    {"its picture reloaded (same pixels, a new texture)", [](Card& c) {
+     },
+     true},
+    {"a child removed", [](Card& c) { c.root->removeChild(c.bar); }, true},
+    {"its picture reloaded (same pixels, a new texture)",
+     [](Card& c) {
          Sprite* again = Sprite::createWithTexture(solidTexture(40, Color4B{250, 200, 30, 255}));
          again->setPosition(c.picture->getPosition());
          c.root->removeChild(c.picture);
          c.root->addChild(again);
          c.picture = again;
-     }, true, false},
+     },
+     true},
 };
 
 class RasterCacheChanges : public RasterCacheGl, public ::testing::WithParamInterface<Change> {};
@@ -182,17 +190,34 @@ TEST_P(RasterCacheChanges, OnlyAChangeOfItsPixelsMakesItsPictureAgain) {
     const RasterCacheStats changed = cache().stats();
     const int made = changed.made + step(3);
     EXPECT_EQ(made, GetParam().newPicture ? 1 : 0);
-    if (GetParam().direct) {
-        EXPECT_EQ(cache().stats().drawnDirectly, 1);
-        EXPECT_EQ(cache().stats().pictures, 1u) << "the picture is kept for when it comes back into the band";
-    } else {
-        EXPECT_EQ(changed.drawnDirectly, GetParam().newPicture ? 1 : 0) << "the frame of the change";
-        EXPECT_EQ(cache().stats().drawnCached, 1);
-    }
+    EXPECT_EQ(changed.drawnDirectly, GetParam().newPicture ? 1 : 0) << "the frame of the change";
+    EXPECT_EQ(cache().stats().drawnCached, 1);
     EXPECT_TRUE(cachedMatchesDirect());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, RasterCacheChanges, ::testing::ValuesIn(kChanges), testing::NameFromWhat{});
+
+TEST_F(RasterCacheGl, ACardGrowingBeyondTheBandIsDrawnDirectlyUntilItsScaleHolds) {
+    launch(1);
+    step(3);
+    Node* card = cards_.front().root;
+    for (int i = 1; i <= 10; ++i) {
+        card->setScale(1.f + 0.2f * static_cast<float>(i));
+        engine_->step(1);
+        EXPECT_EQ(cache().stats().drawnDirectly, 1) << "at scale " << card->getScale();
+        EXPECT_EQ(cache().stats().made, 0);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        card->setScale(0.95f - 0.05f * static_cast<float>(i));  // down to 0.75 within the band
+        engine_->step(1);
+        EXPECT_EQ(cache().stats().drawnCached, i == 1 ? 0 : 1) << "at scale " << card->getScale();
+    }
+    EXPECT_TRUE(cachedMatchesDirect());
+    card->setScale(3.f);
+    EXPECT_EQ(step(3), 1) << "one picture at scale 3 once it held for a frame";
+    EXPECT_EQ(cache().stats().drawnCached, 1);
+    EXPECT_TRUE(cachedMatchesDirect());
+}
 
 TEST_F(RasterCacheGl, CardsBeyondTheBudgetAreDrawnDirectlyAndTheLeastRecentlyDrawnPictureGoesFirst) {
     launch(3);
@@ -327,7 +352,7 @@ TEST(RenderTargetGl, MisuseIsRefusedWithOneLogLine) {
     EXPECT_TRUE(log.contains("render target of 0x16 refused"));
     ASSERT_TRUE(r.beginRenderTarget(*picture, Rect(0.f, 0.f, 16.f, 16.f)));
     EXPECT_FALSE(r.beginRenderTarget(*picture, Rect(0.f, 0.f, 16.f, 16.f))) << "nested";
-    r.endFrame();  // ends the picture first
+    r.endFrame();                                                   // ends the picture first
     gltest::drawQuad(r, Rect(0.f, 0.f, 64.f, 64.f), gltest::kRed);  // outside a frame: ignored
     r.beginFrame(Rect(0.f, 0.f, 64.f, 64.f), gltest::kClearWhite);
     gltest::drawQuad(r, Rect(0.f, 0.f, 32.f, 64.f), gltest::kBlue);

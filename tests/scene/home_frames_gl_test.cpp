@@ -20,9 +20,9 @@
 #include "bridge/notifications.h"
 #include "circle/circle.h"
 #include "family_fixture.h"
+#include "focus/transition_fade.h"
 #include "host_records.h"
 #include "nearby_frames.h"
-#include "focus/transition_fade.h"
 #include "scene/sample_document.h"
 #include "stage/image.h"
 #include "stage/log.h"
@@ -35,7 +35,7 @@ namespace {
 using testing::LaunchedApp;
 
 constexpr int kTolerance = 2;
-constexpr int kOutlierShare = 5000;  // at most one pixel in this many beyond the tolerance
+constexpr int kOutlierShare = 5000;         // at most one pixel in this many beyond the tolerance
 constexpr size_t kResampledOutliers = 500;  // cached frames: pixels that may fall outside their range
 
 std::string picturePath(const std::string& name) {

@@ -6,7 +6,8 @@
 // that of compareNearby (each channel within the 3 × 3 range around it, 2 levels of slack), on all but 500
 // pixels of the frame (hard edges of small features, such as text on the smallest tier, fall further). On
 // the smallest frame the label covers too few pixels for its change to stand out from resampling there, so
-// the stale picture is looked for on the others. A cache that kept a stale picture (a label change left out) must fail the same comparison.
+// the stale picture is looked for on the others. A cache that kept a stale picture (a label change left out)
+// must fail the same comparison.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -138,8 +139,9 @@ class CachedHome {
     const testing::NearbyDifference d =
         testing::compareNearby(drawn.rgba, reference.rgba, drawn.width, drawn.height, kSlack);
     if (d.outliers > kOutliers) {
-        return ::testing::AssertionFailure() << d.outliers << " pixels outside the range around them (allowed "
-                                             << kOutliers << ", worst " << d.worst << ")";
+        return ::testing::AssertionFailure()
+               << d.outliers << " pixels outside the range around them (allowed " << kOutliers << ", worst "
+               << d.worst << ")";
     }
     return ::testing::AssertionSuccess() << d.outliers << " pixels outside (worst " << d.worst << ")";
 }
@@ -181,7 +183,8 @@ TEST_P(RasterCacheFrames, CachedFramesMatchDirectOnesFromFloatingThroughPulseLab
         // The picture from before the change, had the change been missed, is caught.
         if (GetParam().staleLabelShows) {
             const ::testing::AssertionResult staleResult = sameWithinResampling(stale, direct);
-            EXPECT_FALSE(staleResult) << "a stale picture must fail the comparison: " << staleResult.message();
+            EXPECT_FALSE(staleResult)
+                << "a stale picture must fail the comparison: " << staleResult.message();
         }
     }
     {

@@ -1,8 +1,8 @@
 // Compares two frames of the same size where one may be the other resampled at a fraction of a pixel (a
 // picture of a subtree drawn again at a fractional position or scale): a pixel of `drawn` counts as the same
 // when each of its channels lies within the range of that channel over the 3 × 3 pixels around it in
-// `reference`, widened by `slack` levels. Hard edges moved by less than a pixel pass; a changed picture (other
-// text, another colour) does not.
+// `reference`, widened by `slack` levels. Hard edges moved by less than a pixel pass; a changed picture
+// (other text, another colour) does not.
 #pragma once
 
 #include <algorithm>
@@ -18,8 +18,9 @@ struct NearbyDifference {
     int worst = 0;        // the largest distance of a channel from its range
 };
 
-inline NearbyDifference compareNearby(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& reference,
-                                      int width, int height, int slack) {
+inline NearbyDifference compareNearby(const std::vector<uint8_t>& drawn,
+                                      const std::vector<uint8_t>& reference, int width, int height,
+                                      int slack) {
     NearbyDifference result;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -32,13 +33,16 @@ inline NearbyDifference compareNearby(const std::vector<uint8_t>& drawn, const s
                         const int nx = std::clamp(x + dx, 0, width - 1);
                         const int ny = std::clamp(y + dy, 0, height - 1);
                         const int v = reference[(static_cast<size_t>(ny) * static_cast<size_t>(width) +
-                                                 static_cast<size_t>(nx)) * 4 + static_cast<size_t>(c)];
+                                                 static_cast<size_t>(nx)) *
+                                                    4 +
+                                                static_cast<size_t>(c)];
                         lo = std::min(lo, v);
                         hi = std::max(hi, v);
                     }
                 }
-                const int v = drawn[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
-                                    static_cast<size_t>(c)];
+                const int v =
+                    drawn[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                          static_cast<size_t>(c)];
                 pixelWorst = std::max({pixelWorst, lo - v, v - hi});
             }
             if (pixelWorst > slack)

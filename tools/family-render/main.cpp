@@ -462,10 +462,11 @@ int run(const Options& options) {
     std::printf("  draw calls per frame: mean %.1f, max %d\n", drawMean, drawMax);
     if (options.stats) {
         const stage::RasterCacheStats& cache = engine.director().getRasterCache().stats();
-        std::printf("  raster cache: %zu pictures, %.2f MB of %.2f MB; %d made in the session; last frame %d "
-                    "cached, %d directly (%d over budget)\n",
-                    cache.pictures, static_cast<double>(cache.bytes) / 1e6, static_cast<double>(cache.budget) / 1e6,
-                    session.picturesMade, cache.drawnCached, cache.drawnDirectly, cache.overBudget);
+        std::printf(
+            "  raster cache: %zu pictures, %.2f MB of %.2f MB; %d made in the session; last frame %d "
+            "cached, %d directly (%d over budget)\n",
+            cache.pictures, static_cast<double>(cache.bytes) / 1e6, static_cast<double>(cache.budget) / 1e6,
+            session.picturesMade, cache.drawnCached, cache.drawnDirectly, cache.overBudget);
     }
     const std::string calls = host_side::formatHostCalls(host.calls());
     std::printf("  host calls, in order:%s\n%s", calls.empty() ? " none" : "", calls.c_str());

@@ -27,7 +27,8 @@ void attachDepthStencil(int width, int height, GLuint& depth, GLuint& stencil) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
         return;
     }
-    const GLenum depthFormat = glHasExtension("GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
+    const GLenum depthFormat =
+        glHasExtension("GL_OES_depth24") ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
     glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     if (stencil == 0)
@@ -93,8 +94,8 @@ bool GLRenderTarget::attach(GLuint texture, int width, int height) {
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        log("GLRenderTarget: drawing into a texture of %dx%d is not possible (status 0x%x, GL error 0x%x)", width,
-            height, status, glGetError());
+        log("GLRenderTarget: drawing into a texture of %dx%d is not possible (status 0x%x, GL error 0x%x)",
+            width, height, status, glGetError());
         return false;
     }
     return true;

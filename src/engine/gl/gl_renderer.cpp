@@ -818,7 +818,8 @@ Affine GLRenderer::worldToPixels() const {
     // Clip space (projection) to pixels: (ndc + 1) / 2 × size.
     const float hw = 0.5f * static_cast<float>(target_.width);
     const float hh = 0.5f * static_cast<float>(target_.height);
-    return {projection_[0] * hw, projection_[1] * hh, (projection_[2] + 1.f) * hw, (projection_[3] + 1.f) * hh};
+    return {projection_[0] * hw, projection_[1] * hh, (projection_[2] + 1.f) * hw,
+            (projection_[3] + 1.f) * hh};
 }
 
 void GLRenderer::copyFrameTo(GLuint framebuffer) {

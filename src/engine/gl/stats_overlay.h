@@ -1,5 +1,6 @@
-// The statistics display: frames per second, draw calls and the raster cache in the lower-left corner of the visible area,
-// drawn with a tiny built-in bitmap font as solid quads (no texture, no text stack), so it costs one batch.
+// The statistics display: frames per second, draw calls and the raster cache in the lower-left corner of the
+// visible area, drawn with a tiny built-in bitmap font as solid quads (no texture, no text stack), so it
+// costs one batch.
 #pragma once
 
 #include "stage/renderer.h"

@@ -92,9 +92,10 @@ size_t pictureBytes(const Texture& picture) {
 void RasterCache::setBudget(size_t bytes) {
     budget_ = bytes;
     while (bytes_ > budget_ && !withPictures_.empty()) {
-        auto oldest = std::min_element(withPictures_.begin(), withPictures_.end(), [&](const Node* a, const Node* b) {
-            return entries_.at(a).lastDrawn < entries_.at(b).lastDrawn;
-        });
+        auto oldest =
+            std::min_element(withPictures_.begin(), withPictures_.end(), [&](const Node* a, const Node* b) {
+                return entries_.at(a).lastDrawn < entries_.at(b).lastDrawn;
+            });
         dropPicture(entries_.at(*oldest));
     }
 }
@@ -186,14 +187,17 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
         return;
     }
 
-    // The node's own space at scale 1, in frame pixels, with its position at the origin: what it draws
-    // there does not change when it moves or its own scale does.
+    // The node's own space in frame pixels, with its position at the origin: what it draws there does not
+    // change when it moves. Within the band its own scale is left out (the picture at scale 1 is drawn
+    // scaled); beyond it the picture is taken at that scale, so it changes while the scale is animated and
+    // the node is drawn directly then, as a node held grown is not.
+    const float pictureScale = scale >= kScaledMin && scale <= kScaledMax ? 1.f : scale;
     const Vec2 anchor = node.isIgnoreAnchorPointForPosition()
                             ? Vec2()
                             : Vec2(node.getAnchorPoint().x * node.getContentSize().width,
                                    node.getAnchorPoint().y * node.getContentSize().height);
-    const float sx = pixels.sx * parentToWorld.sx;
-    const float sy = pixels.sy * parentToWorld.sy;
+    const float sx = pixels.sx * parentToWorld.sx * pictureScale;
+    const float sy = pixels.sy * parentToWorld.sy * pictureScale;
     const Affine shape{sx, sy, -sx * anchor.x, -sy * anchor.y};
     Fingerprint fingerprint(renderer);
     inside_ = true;
@@ -213,7 +217,7 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
         dropPicture(entry);
     if (!fingerprint.drewSomething())
         return;
-    if (scale < kScaledMin || scale > kScaledMax || !fingerprint.bounded()) {
+    if (!fingerprint.bounded() || !std::isfinite(pictureScale) || pictureScale == 0.f) {
         drawDirectly();
         return;
     }
@@ -227,7 +231,7 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
         drawDirectly();
         return;
     }
-    drawPicture(entry, renderer, at, scale, pixels);
+    drawPicture(entry, renderer, at, scale / pictureScale, pixels);
     entry.lastDrawn = frame_;
     ++current_.drawnCached;
 }
@@ -248,8 +252,8 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     const int width = static_cast<int>(x1 - x0);
     const int height = static_cast<int>(y1 - y0);
     RefPtr<Texture> picture = renderer.createRenderTarget(width, height);
-    const Rect area(static_cast<float>(x0) - phase.x, static_cast<float>(y0) - phase.y, static_cast<float>(width),
-                    static_cast<float>(height));
+    const Rect area(static_cast<float>(x0) - phase.x, static_cast<float>(y0) - phase.y,
+                    static_cast<float>(width), static_cast<float>(height));
     if (!picture || !renderer.beginRenderTarget(*picture, area)) {
         entry.refused = true;  // not tried again until it draws something else
         return false;
@@ -270,7 +274,7 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
 
 void RasterCache::drawPicture(const Entry& entry, Renderer& renderer, Vec2 at, float scale,
                               const Affine& pixels) {
-    // The picture's pixels are frame pixels around the node's position, at the node's own scale.
+    // The picture's pixels are frame pixels around the node's position, drawn at `scale` of their size.
     const float fx = scale / pixels.sx;
     const float fy = scale / pixels.sy;
     const float x0 = at.x + entry.area.minX() * fx;
@@ -278,9 +282,10 @@ void RasterCache::drawPicture(const Entry& entry, Renderer& renderer, Vec2 at, f
     const float x1 = at.x + entry.area.maxX() * fx;
     const float y1 = at.y + entry.area.maxY() * fy;
     // Texture row 0 is the picture's bottom row, as the render target drew it.
-    const Vertex corners[6] = {{x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},
-                               {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y0, 0.f, 0.f, 255, 255, 255, 255},
-                               {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y1, 0.f, 1.f, 255, 255, 255, 255}};
+    const Vertex corners[6] = {
+        {x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},
+        {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y0, 0.f, 0.f, 255, 255, 255, 255},
+        {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y1, 0.f, 1.f, 255, 255, 255, 255}};
     renderer.drawTriangles(corners, 6, entry.picture.get());
 }
 

@@ -1,12 +1,14 @@
 // The raster cache: a subtree that may be cached (Node::setRasterCacheable) and draws the same pixels from
 // frame to frame is drawn once into a picture of its own at the frame's pixel scale, and from then on as one
 // quad wherever it moves. What it draws is fingerprinted every frame (every triangle, texture and clip, in
-// the node's own space at scale 1), so anything that changes its pixels (a child, a label, a colour, a
-// child's opacity, a picture, the content scale, the frame size) makes it draw directly again until it has
-// stayed the same for a frame; moving it or changing its z-order does not. Its own scale within a small band
-// (a press pulse) scales the picture; beyond it the subtree is drawn directly. Pictures live within a byte
-// budget, the least recently drawn go first, and a node that does not fit is drawn directly. Needs a
-// renderer with render targets (the GL one); under others everything is drawn directly. Engine-thread only.
+// the node's own space), so anything that changes its pixels (a child, a label, a colour, a child's opacity,
+// a picture, the content scale, the frame size) makes it draw directly again until it has stayed the same
+// for a frame; moving it or changing its z-order does not. Its own scale within a small band (a press pulse)
+// scales the picture of scale 1; beyond it the picture is taken at that scale, so while such a scale is
+// animated (a fly-in, a focus jump) the subtree is drawn directly, and once it holds (a circle opened and
+// grown) it gets a picture at that scale. Pictures live within a byte budget, the least recently drawn go
+// first, and a node that does not fit is drawn directly. Needs a renderer with render targets (the GL one);
+// under others everything is drawn directly. Engine-thread only.
 #pragma once
 
 #include <cstddef>
@@ -24,20 +26,21 @@ class Node;
 
 // The cache's figures: pictures kept and their bytes now, and what the last finished frame did.
 struct RasterCacheStats {
-    size_t pictures = 0;     // pictures kept
-    size_t bytes = 0;        // their bytes (4 per pixel)
-    size_t budget = 0;       // the most bytes pictures may take
-    int drawnCached = 0;     // cacheable nodes drawn as their picture in the last frame
-    int drawnDirectly = 0;   // cacheable nodes drawn directly in the last frame
-    int made = 0;            // pictures made in the last frame
-    int overBudget = 0;      // of the nodes drawn directly, those whose picture did not fit
+    size_t pictures = 0;    // pictures kept
+    size_t bytes = 0;       // their bytes (4 per pixel)
+    size_t budget = 0;      // the most bytes pictures may take
+    int drawnCached = 0;    // cacheable nodes drawn as their picture in the last frame
+    int drawnDirectly = 0;  // cacheable nodes drawn directly in the last frame
+    int made = 0;           // pictures made in the last frame
+    int overBudget = 0;     // of the nodes drawn directly, those whose picture did not fit
 };
 
 class RasterCache {
   public:
     // The default budget: the sample's six circles take about 1 MB at 750 × 1334 and 2.2 MB at 1080 wide.
     static constexpr size_t kDefaultBudget = 4u << 20;
-    // The node's own scale between these draws its picture scaled; beyond them, the subtree directly.
+    // The node's own scale between these draws its picture of scale 1 scaled; beyond them the picture is
+    // of the scale itself.
     static constexpr float kScaledMin = 0.75f;
     static constexpr float kScaledMax = 1.f;
 
