@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "detail/engine_thread_owner.h"
 #include "nodes/texture_cache.h"
 #include "stage/action_manager.h"
 #include "stage/log.h"
@@ -261,6 +262,7 @@ void Director::mainLoop() {
     if (!animating_ || ended_)
         return;
     auto start = std::chrono::steady_clock::now();
+    detail::runHandedOverWork();
     deltaTime_ = takeDeltaTime();
     scheduler_->update(deltaTime_);
     if (endPending_) {

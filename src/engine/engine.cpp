@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "detail/engine_thread_owner.h"
 #include "stage/application.h"
 #include "stage/files.h"
 #include "stage/log.h"
@@ -27,6 +28,8 @@ Engine::Engine(EngineDesc desc) : desc_(std::move(desc)) {
 }
 
 Engine::~Engine() {
+    // Work handed over for frames that will not come is dropped before the scenes go.
+    detail::releaseEngineThread();
     // The director goes first: its nodes hold textures of the view's renderer. Its clock leaves the hook.
     Director::destroyInstance();
     setPlatformViewFactory({});
@@ -41,6 +44,7 @@ bool Engine::launch(Application& app) {
         log("Engine::launch: the engine was already launched");
         return false;
     }
+    detail::claimEngineThread();
     app.initGLContextAttrs();
     ViewDesc viewDesc = desc_.view;
     viewDesc.attrs = Application::getGLContextAttrs();

@@ -1,6 +1,7 @@
 // The director: the engine's main controller (a singleton). It holds the view and the screen geometry, the
 // frame interval, the scene stack, the scheduler, the action manager, the touch dispatcher and the clock, and
 // runs one frame at a time:
+//   0. the work other threads handed to the engine thread (stage/engine_thread.h), in order;
 //   1. dt: exactly the frame interval on the virtual clock; measured (clamped to 0.25 s) on the steady clock,
 //      and the frame interval again for the first frame after startAnimation();
 //   2. scheduler update (action manager first, then per-frame updates, then timers);

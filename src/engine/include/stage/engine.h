@@ -38,7 +38,8 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Asks the application for its GL attributes, makes the view, hands it to the director and calls
+    // Makes this thread the engine thread (stage/engine_thread.h; the destructor gives it up), asks the
+    // application for its GL attributes, makes the view, hands it to the director and calls
     // applicationDidFinishLaunching on this thread. False (with a log line) when the view cannot be made,
     // the engine was already launched, or the application's launch fails.
     bool launch(Application& app);
