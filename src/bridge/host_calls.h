@@ -17,6 +17,8 @@ void setStageViewVisible(bool isVisible);
 void enable_user_interact();
 // disableUserInteract()V: the host ignores user input (while the home screen is rebuilt or a circle opens).
 void disable_user_interact();
+// True while the host's input is disabled by us: the last of the two calls above was disable_user_interact.
+bool user_interact_disabled();
 // insertViewIntoStageView(String, String, String)V: the host puts its view for the circle (id, url) in place.
 void insertViewIntoStageView(const std::string& scene, const std::string& id, const std::string& url);
 // removeViewFromStageView(String, String, String)V: the host removes the view it inserted for the circle.

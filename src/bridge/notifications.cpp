@@ -1,12 +1,22 @@
 #include "bridge/notifications.h"
 
+#include "focus/focus_return.h"
 #include "signals/global.h"
-#include "stage/director.h"
+#include "stage/engine_thread.h"
 #include "stage/log.h"
 
 void notify_stage_backFromFocusScene() {
+    if (!stage::isEngineThread()) {
+        // The scene stack belongs to the engine thread: the back is carried out there, at the start of the
+        // next frame, in order with the other work handed over.
+        stage::log("notify_stage_backFromFocusScene: called on thread %s, not the engine thread; handed to the "
+                   "engine thread",
+                   stage::threadText().c_str());
+        stage::handToEngineThread(notify_stage_backFromFocusScene);
+        return;
+    }
     stage::log("notify_stage_backFromFocusScene()");
-    stage::Director::getInstance()->popScene();
+    family::back_from_focus_scene();
 }
 
 void notify_stage_setTextChanged(const std::string& scene, const std::string& name, const std::string& text) {

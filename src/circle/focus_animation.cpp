@@ -1,11 +1,13 @@
 #include "circle/focus_animation.h"
 
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "bridge/host_calls.h"
 #include "circle/circle.h"
 #include "circle/hub_value.h"
+#include "focus/focus_return.h"
 #include "focus/focus_scene.h"
 #include "focus/transition_fade.h"
 #include "stage/actions.h"
@@ -51,6 +53,9 @@ void focus_animation(Local& hub, const NodePtr& node) {
     const stage::Size win = stage::Director::getInstance()->getWinSize();
     const stage::Vec2 centre(win.width * 0.5f, win.height * 0.5f);
     Local* owner = &hub;
+    // Where the sequence is, for the host's back and for documents that arrive meanwhile; it ends with the
+    // call-backs if the circle leaves the scene first.
+    auto sequence = std::make_shared<FocusSequence>();
     // The call-backs hold plain pointers: they run as the circle's actions, so only while the circle is in
     // the running home scene (leaving it with cleanup stops them), whose layer keeps the hub alive.
     circle->runAction(stage::Sequence::create({
@@ -58,14 +63,18 @@ void focus_animation(Local& hub, const NodePtr& node) {
             [owner, circle] { owner->subject_focus_in_began.get_subscriber().on_next(NodePtr(circle)); }),
         stage::CallFunc::create([owner, circle] { raise_front_circle(*owner, circle); }),
         stage::Sequence::create({jump_and_scale(centre, circle->focus_scale)}),
-        stage::CallFunc::create(
-            [owner, circle] { owner->subject_focus_in_finished.get_subscriber().on_next(NodePtr(circle)); }),
+        stage::CallFunc::create([owner, circle, sequence] {
+            owner->subject_focus_in_finished.get_subscriber().on_next(NodePtr(circle));
+            sequence->focus_scene_pushed();
+        }),
         stage::CallFunc::create(
             [owner, circle] { owner->subject_focus_out_began.get_subscriber().on_next(NodePtr(circle)); }),
         stage::DelayTime::create(kWaitSeconds),
         stage::Sequence::create({jump_and_scale(circle->seat_position, circle->seat_scale)}),
-        stage::CallFunc::create(
-            [owner, circle] { owner->subject_focus_out_finished.get_subscriber().on_next(NodePtr(circle)); }),
+        stage::CallFunc::create([owner, circle, sequence] {
+            sequence->back_on_seat();
+            owner->subject_focus_out_finished.get_subscriber().on_next(NodePtr(circle));
+        }),
     }));
 }
 

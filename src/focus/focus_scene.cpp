@@ -1,7 +1,9 @@
 #include "focus/focus_scene.h"
 
 #include "bridge/host_calls.h"
+#include "focus/focus_return.h"
 #include "stage/log.h"
+#include "stage/transition_scene.h"
 
 namespace {
 
@@ -31,6 +33,13 @@ stage::Scene* FocusScene::createScene(const std::string& id, const std::string& 
     return scene;
 }
 
+FocusScene* FocusScene::layerOf(stage::Scene* scene) {
+    if (scene && scene->isTransition()) {
+        scene = static_cast<stage::TransitionScene*>(scene)->getInScene();
+    }
+    return scene ? dynamic_cast<FocusScene*>(scene->getChildByName(kSceneName)) : nullptr;
+}
+
 FocusScene::~FocusScene() = default;
 
 bool FocusScene::init() {
@@ -47,6 +56,13 @@ void FocusScene::onEnterTransitionDidFinish() {
     stage::log("void FocusScene::onEnterTransitionDidFinish()");
     insertViewIntoStageView(kSceneName, id, url);
     setStageViewVisible(false);
+    entered_ = true;
+    if (back_waiting) {
+        back_waiting = false;
+        stage::log("void FocusScene::onEnterTransitionDidFinish(): the back that came while entering is "
+                   "carried out");
+        family::back_from_focus_scene();
+    }
 }
 
 void FocusScene::onExitTransitionDidStart() {

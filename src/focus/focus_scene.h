@@ -14,6 +14,8 @@ class FocusScene : public stage::ColorLayer {
     // A new autoreleased scene named "FocusScene" holding one FocusScene layer for the circle (id, url); null
     // when the layer cannot be initialised.
     static stage::Scene* createScene(const std::string& id, const std::string& url);
+    // The layer of a scene made by createScene, or of a transition into one; null for any other scene.
+    static FocusScene* layerOf(stage::Scene* scene);
 
     // Opaque black, window-sized.
     bool init() override;
@@ -21,8 +23,10 @@ class FocusScene : public stage::ColorLayer {
     // Entered (with the fade, when the transition starts): logs.
     void onEnter() override;
     // The fade has ended: logs, asks the host to insert its view for the circle, then to hide the engine
-    // view.
+    // view; from now on it has entered. A back that waited for this is carried out.
     void onEnterTransitionDidFinish() override;
+    // True once the host has been told to insert its view.
+    bool hasEntered() const { return entered_; }
     // About to be left (on the host's back, at once): logs, then asks the host to show the engine view.
     void onExitTransitionDidStart() override;
     // Left: asks the host to remove its view, then logs.
@@ -30,8 +34,13 @@ class FocusScene : public stage::ColorLayer {
 
     std::string id;   // the opened circle's id
     std::string url;  // the opened circle's web address
+    bool back_waiting = false;  // the host's back came while entering: popped once entered
+
 
   protected:
     FocusScene() = default;
     ~FocusScene() override;
+
+  private:
+    bool entered_ = false;
 };

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "bridge/host_calls.h"
 #include "scene/document_loading.h"
 #include "scene/sample_document.h"
 #include "signals/local.h"
@@ -68,8 +69,15 @@ stage::Scene* FamilyScene::createScene() {
 }
 
 // Members go in reverse order of declaration: frame_pump, then hub_keeper, then the colour layer. The hub
-// dies with the last of its holders, on this (the engine) thread.
-FamilyScene::~FamilyScene() = default;
+// dies with the last of its holders, on this (the engine) thread. A host whose input this scene's circles
+// disabled (a focus sequence cut short: the engine stops, the scene is dropped) gets it back: nothing that
+// exists any more would enable it.
+FamilyScene::~FamilyScene() {
+    if (user_interact_disabled()) {
+        stage::log("FamilyScene: the home scene goes while the host's input is disabled; enabling it again");
+        enable_user_interact();
+    }
+}
 
 bool FamilyScene::init() {
     if (!initWithColor(stage::Color4B{255, 255, 255, 255}))

@@ -14,6 +14,7 @@ class FamilyScene : public stage::ColorLayer {
     // A new, autoreleased scene "FamilyScene" holding one new FamilyScene layer.
     static stage::Scene* createScene();
 
+    // Gives the host its input back if a focus sequence of this scene left it disabled (logged).
     ~FamilyScene() override;
     // White ground, hub, per-frame pump, backdrop; false if the colour layer cannot be initialised.
     bool init() override;
