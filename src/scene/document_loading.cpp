@@ -1,10 +1,10 @@
 #include "scene/document_loading.h"
 
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <boost/lexical_cast.hpp>
@@ -15,8 +15,10 @@
 #include "document/canvas.h"
 #include "document/lookup.h"
 #include "document/reader.h"
+#include "focus/focus_return.h"
 #include "scene/family_scene.h"
 #include "signals/global.h"
+#include "stage/engine_thread.h"
 #include "stage/log.h"
 
 namespace family {
@@ -32,12 +34,6 @@ constexpr int kBadColourLine = 1360;
 struct InvalidDocument : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-std::string current_thread_id() {
-    std::ostringstream out;
-    out << std::this_thread::get_id();
-    return out.str();
-}
 
 std::string describe(const std::optional<float>& value) {
     if (!value) {
@@ -108,14 +104,9 @@ void clear_front_circle(Local& hub) {
     hub.subject_front_circle.get_subscriber().on_next(NodePtr());
 }
 
-// Rebuilds the scene for one document text (an empty text changes nothing).
-void handle_document(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub,
-                     const std::function<void()>& add_backdrop, const std::string& json) {
-    stage::log("subject_scene_json_string_changed的subscribe执行线程ID: %s, json.empty() = %d",
-               current_thread_id().c_str(), json.empty() ? 1 : 0);
-    if (json.empty()) {
-        return;
-    }
+// Rebuilds the scene for one document text.
+void rebuild(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub, const std::function<void()>& add_backdrop,
+             const std::string& json) {
     disable_user_interact();
     if (const std::shared_ptr<Local> hub = weak_hub.lock()) {
         clear_front_circle(*hub);
@@ -131,6 +122,31 @@ void handle_document(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub,
     enable_user_interact();
 }
 
+// The document that waits while a circle is open (from its open to its return to the seat): removing the
+// circles then would cut the focus sequence short and leave the host's calls unpaired. Only the latest one
+// waits; a document loaded meanwhile makes it stale. Engine thread only.
+struct WaitingDocument {
+    std::optional<std::string> json;
+};
+
+// Handles one document text from the hub (an empty text changes nothing).
+void handle_document(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub,
+                     const std::function<void()>& add_backdrop, WaitingDocument& waiting, const std::string& json) {
+    stage::log("subject_scene_json_string_changed的subscribe执行线程ID: %s, json.empty() = %d",
+               stage::threadText().c_str(), json.empty() ? 1 : 0);
+    if (json.empty()) {
+        return;
+    }
+    if (focus_sequence_running()) {
+        stage::log("subject_scene_json_string_changed: a circle is open; the document waits until it is back "
+                   "on its seat");
+        waiting.json = json;
+        return;
+    }
+    waiting.json.reset();
+    rebuild(layer, weak_hub, add_backdrop, json);
+}
+
 }  // namespace
 
 void subscribe_document_road(FamilyScene* layer, const std::shared_ptr<Local>& hub,
@@ -141,11 +157,37 @@ void subscribe_document_road(FamilyScene* layer, const std::shared_ptr<Local>& h
     const std::weak_ptr<Local> weak_hub = hub;
 
     // 1. Documents reach the engine thread through the run loop, one per pumped item.
+    auto waiting = std::make_shared<WaitingDocument>();
     hub->subject_scene_json_string_changed.get_observable()
         .observe_on(hub->run_loop_coordination)
-        .subscribe([layer, weak_hub, add_backdrop = std::move(add_backdrop)](
-                       const std::string& json) { handle_document(layer, weak_hub, add_backdrop, json); },
+        .subscribe([layer, weak_hub, add_backdrop, waiting](
+                       const std::string& json) { handle_document(layer, weak_hub, add_backdrop, *waiting, json); },
                    ignore_error);
+
+    // A document that waited loads in a frame after its circle is back (the return itself runs inside the
+    // circle's own action, which the load would remove):
+    //   focus_out_finished: ----c--------|  back_on_the_run_loop: ----(next pumped item) load
+    rxcpp::subjects::subject<bool> back_on_the_run_loop;
+    back_on_the_run_loop.get_observable()
+        .observe_on(hub->run_loop_coordination)
+        .subscribe(
+            [layer, weak_hub, add_backdrop = std::move(add_backdrop), waiting](bool) {
+                if (!waiting->json || focus_sequence_running()) {
+                    return;  // loaded meanwhile, or another circle is still open
+                }
+                const std::string json = std::move(*waiting->json);
+                waiting->json.reset();
+                stage::log("subject_scene_json_string_changed: the circle is back; the document that waited loads");
+                rebuild(layer, weak_hub, add_backdrop, json);
+            },
+            ignore_error);
+    hub->subject_focus_out_finished.get_observable().subscribe(
+        [wake = back_on_the_run_loop.get_subscriber(), waiting](const NodePtr&) {
+            if (waiting->json) {
+                wake.on_next(true);
+            }
+        },
+        ignore_error);
 
     // 2. JSON bridge, on the host's thread.
     g_global.subject_scene_json_changed.get_observable()

@@ -6,7 +6,8 @@
 //   subscription).
 // A document that cannot be shown (not JSON, too large, no usable canvas, no "circles") is refused with one
 // log line after the old circles were removed; user interaction is enabled again and later documents still
-// load.
+// load. A document that arrives while a circle is open (from its open to its return to the seat) waits, the
+// latest one only, and loads in a frame after the circle is back.
 #pragma once
 
 #include <functional>
@@ -18,9 +19,10 @@ class FamilyScene;
 
 namespace family {
 
-// The three subscriptions of the home scene's initialisation, in this order: the document handler on the
-// hub's subject_scene_json_string_changed (through observe_on(run_loop_coordination)), the JSON bridge and
-// the text bridge on g_global's subjects. None is ever ended by the scene; the bridges hold the hub weakly
+// The subscriptions of the home scene's initialisation, in this order: the document handler on the hub's
+// subject_scene_json_string_changed (through observe_on(run_loop_coordination)), with the waiting document's
+// return to the run loop on subject_focus_out_finished, then the JSON bridge and the text bridge on
+// g_global's subjects. None is ever ended by the scene; the bridges hold the hub weakly
 // and drop records once it is gone. add_backdrop adds the gradient and the logo as the layer's next two
 // children.
 void subscribe_document_road(FamilyScene* layer, const std::shared_ptr<Local>& hub,

@@ -48,6 +48,7 @@ class DocumentLoading : public ::testing::Test {
     }
 
     void launch() {
+        app.reset();  // one engine at a time
         app = std::make_unique<LaunchedApp>(stage::Size(750, 1334));
         ASSERT_TRUE(app->launched);
         app->engine.step(2);  // the first pumped item is the hub's initial empty document
@@ -302,7 +303,7 @@ void tap(LaunchedApp& app, float x, float y) {
     app.engine.touch(stage::TouchPhase::Ended, 0, {x, y});
 }
 
-TEST_F(DocumentLoading, ADocumentSentWhileACircleIsOpenWaitsForTheReturnAndReplacesTheFrontCircle) {
+TEST_F(DocumentLoading, ADocumentSentWhileACircleIsOpenWaitsUntilItIsBackOnItsSeat) {
     launch();
     send(document({circle("a", 375, 400), circle("b", 200, 1000)}));
     app->engine.advance(3.1);
@@ -320,15 +321,115 @@ TEST_F(DocumentLoading, ADocumentSentWhileACircleIsOpenWaitsForTheReturnAndRepla
     host.clear();
     notify_stage_backFromFocusScene();
     app->engine.step(5);
-    EXPECT_EQ(ids(), (std::vector<std::string>{"c"})) << "loaded within a few frames of the return";
-    const std::vector<std::string> calls = host.texts();
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ((std::vector<std::string>(calls.begin(), calls.begin() + 4)),
-              (std::vector<std::string>{"setStageViewVisible(true)",
-                                        "removeViewFromStageView(FocusScene, a, https://example.org/a)",
-                                        "disableUserInteract()", "enableUserInteract()"}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b", "a"})) << "the circle is on its way back";
+    EXPECT_TRUE(logs.contains("subject_scene_json_string_changed: a circle is open; the document waits until it "
+                              "is back on its seat"));
+    app->engine.advance(1.2);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"c"})) << "loaded once the circle is back on its seat";
+    EXPECT_TRUE(logs.contains("subject_scene_json_string_changed: the circle is back; the document that waited loads"));
+    EXPECT_EQ(host.texts(), (std::vector<std::string>{"setStageViewVisible(true)",
+                                                      "removeViewFromStageView(FocusScene, a, https://example.org/a)",
+                                                      "enableUserInteract()", "disableUserInteract()",
+                                                      "enableUserInteract()"}))
+        << "the focus sequence's pair closes before the load's pair opens";
     EXPECT_EQ(opened->getLocalZOrder(), 0) << "the front circle was put back before it left";
     EXPECT_EQ(opened->referenceCount(), 1u) << "no record keeps the circle that left";
+}
+
+// Documents sent at each moment of a focus sequence (the circle's jump, the fade, the focus scene up, the way
+// back to the seat): nothing is rebuilt until the circle is back on its seat, then only the latest document
+// loads, once; the host's calls stay paired: the focus sequence's, then the load's.
+TEST_F(DocumentLoading, DocumentsDuringAFocusSequenceWaitAndOnlyTheLatestLoads) {
+    struct Case {
+        const char* what;
+        const char* after;  // the log line after which the documents are sent
+        int frames;         // frames after that line
+    };
+    const Case cases[] = {
+        {"during the focus jump", "disable_user_interact()", 20},
+        {"during the fade", "void FocusScene::onEnter()", 20},
+        {"with the focus scene up", "setStageViewVisible(isVisible = 0)", 5},
+        {"on the way back to the seat", "removeViewFromStageView(", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        launch();
+        send(document({circle("a", 375, 667), circle("b", 200, 1000)}));
+        app->engine.advance(3.1);
+        host.clear();
+        logs.clear();
+        tap(*app, 375, 667);
+        bool back_sent = false;
+        for (int frame = 0; frame < 600 && !logs.contains(c.after); ++frame) {
+            if (!back_sent && logs.contains("setStageViewVisible(isVisible = 0)") &&
+                std::string(c.after) == "removeViewFromStageView(") {
+                notify_stage_backFromFocusScene();
+                back_sent = true;
+            }
+            app->engine.step(1);
+        }
+        ASSERT_TRUE(logs.contains(c.after));
+        app->engine.step(c.frames);
+        notify_stage_sceneJSONChanged("FamilyScene", document({circle("c", 300, 300)}));
+        app->engine.step(3);
+        notify_stage_sceneJSONChanged("FamilyScene", document({circle("d", 400, 400)}));
+        app->engine.step(3);
+        EXPECT_EQ(ids(), (std::vector<std::string>{"b", "a"})) << "nothing rebuilt while the circle is open";
+        if (!back_sent) {
+            for (int frame = 0; frame < 600 && !logs.contains("setStageViewVisible(isVisible = 0)"); ++frame) {
+                app->engine.step(1);
+            }
+            notify_stage_backFromFocusScene();
+        }
+        for (int frame = 0; frame < 600 && ids() != std::vector<std::string>{"d"}; ++frame) {
+            app->engine.step(1);
+        }
+        app->engine.step(10);
+        EXPECT_EQ(ids(), (std::vector<std::string>{"d"}));
+        EXPECT_EQ(logs.count("获取首页动效的JSON配置文件: 成功的创建了首页动效"), 1u) << "the latest only, once";
+        EXPECT_EQ(host.texts(), (std::vector<std::string>{
+                                    "disableUserInteract()",
+                                    "insertViewIntoStageView(FocusScene, a, https://example.org/a)",
+                                    "setStageViewVisible(false)", "setStageViewVisible(true)",
+                                    "removeViewFromStageView(FocusScene, a, https://example.org/a)",
+                                    "enableUserInteract()", "disableUserInteract()", "enableUserInteract()"}));
+    }
+}
+
+// A document that waited is dropped when a later one loads first: the later one was queued just before the
+// circle came back (in the frame whose action ends the sequence), so it is pumped before the waiting one's
+// return to the run loop, and the waiting one must not replace it.
+TEST_F(DocumentLoading, ADocumentThatWaitedNeverReplacesALaterOne) {
+    // Frames from the back until the host's input is enabled again (probe), or the run with the later
+    // document sent in the frame before that.
+    auto run = [&](int later_at) {
+        launch();
+        send(document({circle("a", 375, 667)}));
+        app->engine.advance(3.1);
+        tap(*app, 375, 667);
+        for (int frame = 0; frame < 600 && !logs.contains("setStageViewVisible(isVisible = 0)"); ++frame) {
+            app->engine.step(1);
+        }
+        notify_stage_sceneJSONChanged("FamilyScene", document({circle("old", 300, 300)}));
+        app->engine.step(2);
+        logs.clear();
+        notify_stage_backFromFocusScene();
+        int frames = 0;
+        for (; frames < 600 && !logs.contains("enable_user_interact()"); ++frames) {
+            if (frames == later_at) {
+                notify_stage_sceneJSONChanged("FamilyScene", document({circle("new", 400, 400)}));
+            }
+            app->engine.step(1);
+        }
+        app->engine.step(20);
+        return frames;
+    };
+    const int back_frames = run(-1);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"old"})) << "the waiting document loads after the return";
+    run(back_frames - 1);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"new"}));
+    EXPECT_FALSE(logs.contains("the document that waited loads"));
+    EXPECT_EQ(logs.count("获取首页动效的JSON配置文件: 成功的创建了首页动效"), 1u);
 }
 
 // Whether the circle shows a text label now.
