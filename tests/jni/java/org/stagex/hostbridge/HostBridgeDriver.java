@@ -175,6 +175,7 @@ public final class HostBridgeDriver {
         check(engine.frames(2) == 2, "the restarted engine runs frames");
         check(readFrame() != null, "the restarted engine gives frames back");
         check(engine.call(StageNative::stop), "stop again");
+        driveHostMistakes();
 
         String log = logText();
         check(!log.contains("WARNING in native method") && !log.contains("JNI local refs"),
@@ -186,6 +187,68 @@ public final class HostBridgeDriver {
         } else {
             check(!log.contains("method not found"), "every host method is found");
         }
+    }
+
+    // A host's mistakes and bad timing on a fresh start: a back with no circle open, backs from a host thread
+    // during the fade, a document while a circle is open, a stop while the focus scene is shown. The engine
+    // keeps running, and the host's calls stay paired, in order, on the engine thread.
+    private void driveHostMistakes() throws Exception {
+        if (!check(engine.call(() -> StageNative.start(width, height, root)), "start for the host's mistakes")) {
+            return;
+        }
+        engine.frames(2);
+        fromHostThread(() -> AppActivity.notify_stage_sceneJSONChanged(HOME, homeDocument()));
+        engine.seconds(3.1);
+        HostCalls.take();
+        String insert = "insertViewIntoStageView(FocusScene, " + CIRCLE_ID + ", " + CIRCLE_URL + ")";
+        String remove = "removeViewFromStageView(FocusScene, " + CIRCLE_ID + ", " + CIRCLE_URL + ")";
+
+        engine.queueEvent(AppActivity::notify_stage_backFromFocusScene);
+        check(engine.frames(3) == 3, "a back with no circle open leaves the engine running");
+        checkLogged("notify_stage_backFromFocusScene: no focus scene to go back from; ignored");
+        expectCalls("a back with no circle open");
+
+        tap(SEAT_A);
+        engine.seconds(1.8);  // debounce, shrink, the jump to the centre, then half the fade
+        expectCalls("the fade runs", "disableUserInteract()");
+        fromHostThread(AppActivity::notify_stage_backFromFocusScene);
+        fromHostThread(AppActivity::notify_stage_backFromFocusScene);
+        checkLogged("not the engine thread; handed to the engine thread");
+        engine.seconds(3);
+        expectCalls("two backs from a host thread during the fade", insert, "setStageViewVisible(false)",
+                    "setStageViewVisible(true)", remove, "enableUserInteract()");
+        checkLogged("notify_stage_backFromFocusScene: the focus scene is still entering; the back waits");
+        checkColour(readFrame(), SEAT_A, BLUE, true, "circle A is back on its seat after the early back");
+
+        tap(SEAT_A);
+        engine.seconds(3);
+        expectCalls("circle A opens again", "disableUserInteract()", insert, "setStageViewVisible(false)");
+        fromHostThread(() -> AppActivity.notify_stage_sceneJSONChanged(HOME, otherDocument()));
+        engine.frames(10);
+        expectCalls("a document while the focus scene is shown");
+        engine.queueEvent(AppActivity::notify_stage_backFromFocusScene);
+        engine.seconds(5);  // the way back to the seat, then the new circle's fly-in
+        expectCalls("back, then the document that waited", "setStageViewVisible(true)", remove,
+                    "enableUserInteract()", "disableUserInteract()", "enableUserInteract()");
+        int[] frame = readFrame();
+        checkColour(frame, new int[] {375, 667}, new int[] {255, 0, 0}, true, "the document that waited is shown");
+        checkColour(frame, SEAT_A, BLUE, false, "circle A left with the old document");
+
+        tap(new int[] {375, 667});
+        engine.seconds(3);
+        expectCalls("the new document's circle opens", "disableUserInteract()",
+                    "insertViewIntoStageView(FocusScene, other, )", "setStageViewVisible(false)");
+        check(engine.call(StageNative::stop), "stop with the focus scene shown");
+        expectCalls("stop with the focus scene shown", "setStageViewVisible(true)",
+                    "removeViewFromStageView(FocusScene, other, )", "enableUserInteract()");
+        checkLogged("FamilyScene: the home scene goes while the host's input is disabled; enabling it again");
+    }
+
+    // Press and release at a canvas point, 100 ms apart.
+    private void tap(int[] point) throws Exception {
+        engine.call(() -> StageNative.touch(StageNative.TOUCH_BEGAN, 0, px(point[0]), py(point[1])));
+        engine.seconds(0.1);
+        engine.call(() -> StageNative.touch(StageNative.TOUCH_ENDED, 0, px(point[0]), py(point[1])));
     }
 
     // The home document: circle A (blue, the id and web address with Chinese text and an emoji, a text
