@@ -9,9 +9,10 @@ void notify_stage_backFromFocusScene() {
     if (!stage::isEngineThread()) {
         // The scene stack belongs to the engine thread: the back is carried out there, at the start of the
         // next frame, in order with the other work handed over.
-        stage::log("notify_stage_backFromFocusScene: called on thread %s, not the engine thread; handed to the "
-                   "engine thread",
-                   stage::threadText().c_str());
+        stage::log(
+            "notify_stage_backFromFocusScene: called on thread %s, not the engine thread; handed to the "
+            "engine thread",
+            stage::threadText().c_str());
         stage::handToEngineThread(notify_stage_backFromFocusScene);
         return;
     }

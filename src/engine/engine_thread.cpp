@@ -80,8 +80,7 @@ size_t runHandedOverWork() {
         std::lock_guard<std::mutex> lock(handOver().mutex);
         due.swap(handOver().waiting);
     }
-    for (std::function<void()>& work : due)
-        work();
+    for (std::function<void()>& work : due) work();
     return due.size();
 }
 

@@ -24,8 +24,9 @@ void carry_out_back(bool announced) {
     }
     const bool entering = focus != nullptr || g_opening > 0;
     if (!entering) {
-        stage::log("notify_stage_backFromFocusScene: no focus scene to go back from; ignored, the home scene "
-                   "stays");
+        stage::log(
+            "notify_stage_backFromFocusScene: no focus scene to go back from; ignored, the home scene "
+            "stays");
         return;
     }
     bool& waiting = focus ? focus->back_waiting : g_back_waiting;
@@ -35,8 +36,9 @@ void carry_out_back(bool announced) {
     }
     waiting = true;
     if (!announced) {
-        stage::log("notify_stage_backFromFocusScene: the focus scene is still entering; the back waits until "
-                   "it has entered");
+        stage::log(
+            "notify_stage_backFromFocusScene: the focus scene is still entering; the back waits until "
+            "it has entered");
     }
 }
 
@@ -52,8 +54,9 @@ FocusSequence::~FocusSequence() {
         end_opening();
         if (g_opening == 0 && g_back_waiting) {
             g_back_waiting = false;
-            stage::log("notify_stage_backFromFocusScene: the circle left before its focus scene came; the "
-                       "waiting back is dropped");
+            stage::log(
+                "notify_stage_backFromFocusScene: the circle left before its focus scene came; the "
+                "waiting back is dropped");
         }
     }
     back_on_seat();

@@ -59,8 +59,9 @@ void FocusScene::onEnterTransitionDidFinish() {
     entered_ = true;
     if (back_waiting) {
         back_waiting = false;
-        stage::log("void FocusScene::onEnterTransitionDidFinish(): the back that came while entering is "
-                   "carried out");
+        stage::log(
+            "void FocusScene::onEnterTransitionDidFinish(): the back that came while entering is "
+            "carried out");
         family::back_from_focus_scene();
     }
 }

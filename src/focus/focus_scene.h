@@ -32,10 +32,9 @@ class FocusScene : public stage::ColorLayer {
     // Left: asks the host to remove its view, then logs.
     void onExit() override;
 
-    std::string id;   // the opened circle's id
-    std::string url;  // the opened circle's web address
+    std::string id;             // the opened circle's id
+    std::string url;            // the opened circle's web address
     bool back_waiting = false;  // the host's back came while entering: popped once entered
-
 
   protected:
     FocusScene() = default;

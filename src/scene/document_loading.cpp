@@ -105,8 +105,8 @@ void clear_front_circle(Local& hub) {
 }
 
 // Rebuilds the scene for one document text.
-void rebuild(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub, const std::function<void()>& add_backdrop,
-             const std::string& json) {
+void rebuild(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub,
+             const std::function<void()>& add_backdrop, const std::string& json) {
     disable_user_interact();
     if (const std::shared_ptr<Local> hub = weak_hub.lock()) {
         clear_front_circle(*hub);
@@ -131,15 +131,17 @@ struct WaitingDocument {
 
 // Handles one document text from the hub (an empty text changes nothing).
 void handle_document(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub,
-                     const std::function<void()>& add_backdrop, WaitingDocument& waiting, const std::string& json) {
+                     const std::function<void()>& add_backdrop, WaitingDocument& waiting,
+                     const std::string& json) {
     stage::log("subject_scene_json_string_changed的subscribe执行线程ID: %s, json.empty() = %d",
                stage::threadText().c_str(), json.empty() ? 1 : 0);
     if (json.empty()) {
         return;
     }
     if (focus_sequence_running()) {
-        stage::log("subject_scene_json_string_changed: a circle is open; the document waits until it is back "
-                   "on its seat");
+        stage::log(
+            "subject_scene_json_string_changed: a circle is open; the document waits until it is back "
+            "on its seat");
         waiting.json = json;
         return;
     }
@@ -160,9 +162,11 @@ void subscribe_document_road(FamilyScene* layer, const std::shared_ptr<Local>& h
     auto waiting = std::make_shared<WaitingDocument>();
     hub->subject_scene_json_string_changed.get_observable()
         .observe_on(hub->run_loop_coordination)
-        .subscribe([layer, weak_hub, add_backdrop, waiting](
-                       const std::string& json) { handle_document(layer, weak_hub, add_backdrop, *waiting, json); },
-                   ignore_error);
+        .subscribe(
+            [layer, weak_hub, add_backdrop, waiting](const std::string& json) {
+                handle_document(layer, weak_hub, add_backdrop, *waiting, json);
+            },
+            ignore_error);
 
     // A document that waited loads in a frame after its circle is back (the return itself runs inside the
     // circle's own action, which the load would remove):
@@ -177,7 +181,8 @@ void subscribe_document_road(FamilyScene* layer, const std::shared_ptr<Local>& h
                 }
                 const std::string json = std::move(*waiting->json);
                 waiting->json.reset();
-                stage::log("subject_scene_json_string_changed: the circle is back; the document that waited loads");
+                stage::log(
+                    "subject_scene_json_string_changed: the circle is back; the document that waited loads");
                 rebuild(layer, weak_hub, add_backdrop, json);
             },
             ignore_error);

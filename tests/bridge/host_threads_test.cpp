@@ -132,9 +132,9 @@ TEST(HostThreads, DocumentsAndTextChangesFromEightThreadsWhileFramesRun) {
 }
 
 // Backs from several host threads during round trips (open a circle, the host's back, the circle back on its
-// seat): each is handed to the engine thread and carried out there exactly once; one per round leaves the focus
-// scene, the others find none (or one still entering) and change nothing. The host's calls stay paired and in
-// order, all of them on the engine thread.
+// seat): each is handed to the engine thread and carried out there exactly once; one per round leaves the
+// focus scene, the others find none (or one still entering) and change nothing. The host's calls stay paired
+// and in order, all of them on the engine thread.
 TEST(HostThreads, BacksFromFourThreadsDuringRoundTrips) {
     g_global.subject_scene_json_changed.get_subscriber().on_next({"", ""});
     g_global.subject_scene_text_changed.get_subscriber().on_next({"", "", ""});
@@ -157,7 +157,8 @@ TEST(HostThreads, BacksFromFourThreadsDuringRoundTrips) {
         app.engine.touch(stage::TouchPhase::Ended, 0, seat);
         // From the fade on (the first thread may come while the focus scene is still entering), the threads
         // send while the engine thread runs frames.
-        for (int frame = 0; frame < 600 && !logs.contains("void FocusScene::onEnter()"); ++frame) app.engine.step(1);
+        for (int frame = 0; frame < 600 && !logs.contains("void FocusScene::onEnter()"); ++frame)
+            app.engine.step(1);
         std::atomic<int> sending{kBackThreads};
         std::vector<std::thread> backs;
         for (int t = 0; t < kBackThreads; ++t) {
@@ -172,14 +173,17 @@ TEST(HostThreads, BacksFromFourThreadsDuringRoundTrips) {
         app.engine.step(1);  // carries out the backs handed over last
         const std::vector<std::string> done = {"disableUserInteract()",
                                                "insertViewIntoStageView(FocusScene, a, )",
-                                               "setStageViewVisible(false)", "setStageViewVisible(true)",
-                                               "removeViewFromStageView(FocusScene, a, )", "enableUserInteract()"};
+                                               "setStageViewVisible(false)",
+                                               "setStageViewVisible(true)",
+                                               "removeViewFromStageView(FocusScene, a, )",
+                                               "enableUserInteract()"};
         for (int frame = 0; frame < 600 && host.texts() != done; ++frame) app.engine.step(1);
         EXPECT_EQ(host.texts(), done);
         EXPECT_EQ(app.engine.director().getSceneStackSize(), 1u);
         EXPECT_TRUE(app.engine.isRunning());
         EXPECT_EQ(logs.count("not the engine thread; handed to the engine thread"), size_t{kBackThreads});
-        EXPECT_EQ(logs.count("notify_stage_backFromFocusScene()"), size_t{kBackThreads}) << "each carried out once";
+        EXPECT_EQ(logs.count("notify_stage_backFromFocusScene()"), size_t{kBackThreads})
+            << "each carried out once";
         logs.clear();
     }
 }

@@ -1,6 +1,6 @@
 // The engine thread and the work other threads hand to it: it runs on the engine thread at the start of the
-// next frame, before the frame's updates, in the order it was handed over; it waits while no frame runs; it is
-// dropped (logged) when the engine goes, and refused when none is launched.
+// next frame, before the frame's updates, in the order it was handed over; it waits while no frame runs; it
+// is dropped (logged) when the engine goes, and refused when none is launched.
 #include "stage/engine_thread.h"
 
 #include <gmock/gmock.h>
@@ -47,9 +47,8 @@ TEST(EngineThread, WorkFromOtherThreadsRunsAtTheStartOfTheNextFrameInOrder) {
 
     Journal journal;
     int update = 0;
-    Director::getInstance()->getScheduler()->scheduleUpdate(&journal, 0, false, [&](float) {
-        journal.note("update " + std::to_string(++update));
-    });
+    Director::getInstance()->getScheduler()->scheduleUpdate(
+        &journal, 0, false, [&](float) { journal.note("update " + std::to_string(++update)); });
     engine.step(1);
     journal.taken();
 

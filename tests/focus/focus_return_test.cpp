@@ -15,6 +15,7 @@
 #include "circle/circle.h"
 #include "engine_fixture.h"
 #include "family_fixture.h"
+#include "focus/focus_return.h"
 #include "recording_host.h"
 #include "signals/global.h"
 #include "stage/director.h"
@@ -33,13 +34,17 @@ const char kDocument[] =
 
 // What the host sees of one opening and return, in this order, whatever the moment of the back.
 const std::vector<std::string> kRoundTrip = {
-    "disableUserInteract()",     "insertViewIntoStageView(FocusScene, card, https://example.org/card)",
-    "setStageViewVisible(false)", "setStageViewVisible(true)",
-    "removeViewFromStageView(FocusScene, card, https://example.org/card)", "enableUserInteract()"};
+    "disableUserInteract()",
+    "insertViewIntoStageView(FocusScene, card, https://example.org/card)",
+    "setStageViewVisible(false)",
+    "setStageViewVisible(true)",
+    "removeViewFromStageView(FocusScene, card, https://example.org/card)",
+    "enableUserInteract()"};
 
 const char kIgnored[] = "notify_stage_backFromFocusScene: no focus scene to go back from; ignored";
 const char kWaits[] = "notify_stage_backFromFocusScene: the focus scene is still entering; the back waits";
-const char kAlreadyWaits[] = "notify_stage_backFromFocusScene: a back already waits for the focus scene; ignored";
+const char kAlreadyWaits[] =
+    "notify_stage_backFromFocusScene: a back already waits for the focus scene; ignored";
 const char kHandedOver[] = "not the engine thread; handed to the engine thread";
 
 class Home {
@@ -116,11 +121,11 @@ enum class Moment {
 struct BackCase {
     const char* what;
     Moment moment;
-    int backs;           // sent in the same frame
-    bool other_thread;   // sent from a thread that is not the engine thread
-    size_t ignored;      // backs logged as ignored
-    size_t waits;        // backs logged as waiting for the focus scene
-    size_t already;      // backs logged as ignored because one waits already
+    int backs;          // sent in the same frame
+    bool other_thread;  // sent from a thread that is not the engine thread
+    size_t ignored;     // backs logged as ignored
+    size_t waits;       // backs logged as waiting for the focus scene
+    size_t already;     // backs logged as ignored because one waits already
 };
 
 // Runs frames until the moment has come.
@@ -175,7 +180,8 @@ TEST(FocusReturn, ABackAtAnyMomentLeavesTheHostPairedAndTheHomeSceneAlone) {
                 send_backs(c.backs, c.other_thread);
                 if (c.other_thread) {
                     EXPECT_EQ(home.logs.count(kHandedOver), static_cast<size_t>(c.backs));
-                    EXPECT_EQ(home.logs.count("notify_stage_backFromFocusScene()"), 0u) << "not carried out yet";
+                    EXPECT_EQ(home.logs.count("notify_stage_backFromFocusScene()"), 0u)
+                        << "not carried out yet";
                 }
             };
             if (c.moment == Moment::NoCircleOpen) {
@@ -208,7 +214,8 @@ TEST(FocusReturn, ABackAtAnyMomentLeavesTheHostPairedAndTheHomeSceneAlone) {
             EXPECT_TRUE(circle->touch_enabled);
             EXPECT_EQ(circle->getPosition(), circle->seat_position);
             const size_t sent = static_cast<size_t>(c.backs) + (c.moment == Moment::NoCircleOpen ? 1 : 0);
-            EXPECT_EQ(home.logs.count("notify_stage_backFromFocusScene()"), sent) << "each back carried out once";
+            EXPECT_EQ(home.logs.count("notify_stage_backFromFocusScene()"), sent)
+                << "each back carried out once";
             EXPECT_EQ(home.logs.count(kIgnored), c.ignored);
             EXPECT_EQ(home.logs.count(kWaits), c.waits);
             EXPECT_EQ(home.logs.count(kAlreadyWaits), c.already);
@@ -216,8 +223,8 @@ TEST(FocusReturn, ABackAtAnyMomentLeavesTheHostPairedAndTheHomeSceneAlone) {
     }
 }
 
-// A back that waited for the focus scene pops it in the frames right after it has entered: the host is told to
-// insert its view, to hide the engine's view, then at once to show it again and remove its view.
+// A back that waited for the focus scene pops it in the frames right after it has entered: the host is told
+// to insert its view, to hide the engine's view, then at once to show it again and remove its view.
 TEST(FocusReturn, ABackDuringTheFadeIsCarriedOutAsSoonAsTheFocusSceneHasEntered) {
     Home home({750, 1334});
     home.tap();
@@ -258,7 +265,12 @@ TEST(FocusReturn, TheHostGetsItsInputBackWhenTheHomeSceneGoesWithACircleOpen) {
         }
         EXPECT_TRUE(home.logs.contains(
             "FamilyScene: the home scene goes while the host's input is disabled; enabling it again"));
+        EXPECT_FALSE(family::focus_sequence_running()) << "the sequence cut short left nothing behind";
     }
+    // Nor does a back find a way in left over from them.
+    Home next({750, 1334});
+    notify_stage_backFromFocusScene();
+    EXPECT_TRUE(next.logs.contains(kIgnored));
 }
 
 // Without a circle open the host's input is ours to give back only while a rebuild runs: an engine that stops

@@ -322,15 +322,17 @@ TEST_F(DocumentLoading, ADocumentSentWhileACircleIsOpenWaitsUntilItIsBackOnItsSe
     notify_stage_backFromFocusScene();
     app->engine.step(5);
     EXPECT_EQ(ids(), (std::vector<std::string>{"b", "a"})) << "the circle is on its way back";
-    EXPECT_TRUE(logs.contains("subject_scene_json_string_changed: a circle is open; the document waits until it "
-                              "is back on its seat"));
+    EXPECT_TRUE(
+        logs.contains("subject_scene_json_string_changed: a circle is open; the document waits until it "
+                      "is back on its seat"));
     app->engine.advance(1.2);
     EXPECT_EQ(ids(), (std::vector<std::string>{"c"})) << "loaded once the circle is back on its seat";
-    EXPECT_TRUE(logs.contains("subject_scene_json_string_changed: the circle is back; the document that waited loads"));
-    EXPECT_EQ(host.texts(), (std::vector<std::string>{"setStageViewVisible(true)",
-                                                      "removeViewFromStageView(FocusScene, a, https://example.org/a)",
-                                                      "enableUserInteract()", "disableUserInteract()",
-                                                      "enableUserInteract()"}))
+    EXPECT_TRUE(logs.contains(
+        "subject_scene_json_string_changed: the circle is back; the document that waited loads"));
+    EXPECT_EQ(host.texts(), (std::vector<std::string>{
+                                "setStageViewVisible(true)",
+                                "removeViewFromStageView(FocusScene, a, https://example.org/a)",
+                                "enableUserInteract()", "disableUserInteract()", "enableUserInteract()"}))
         << "the focus sequence's pair closes before the load's pair opens";
     EXPECT_EQ(opened->getLocalZOrder(), 0) << "the front circle was put back before it left";
     EXPECT_EQ(opened->referenceCount(), 1u) << "no record keeps the circle that left";
@@ -376,7 +378,8 @@ TEST_F(DocumentLoading, DocumentsDuringAFocusSequenceWaitAndOnlyTheLatestLoads) 
         app->engine.step(3);
         EXPECT_EQ(ids(), (std::vector<std::string>{"b", "a"})) << "nothing rebuilt while the circle is open";
         if (!back_sent) {
-            for (int frame = 0; frame < 600 && !logs.contains("setStageViewVisible(isVisible = 0)"); ++frame) {
+            for (int frame = 0; frame < 600 && !logs.contains("setStageViewVisible(isVisible = 0)");
+                 ++frame) {
                 app->engine.step(1);
             }
             notify_stage_backFromFocusScene();
@@ -386,13 +389,15 @@ TEST_F(DocumentLoading, DocumentsDuringAFocusSequenceWaitAndOnlyTheLatestLoads) 
         }
         app->engine.step(10);
         EXPECT_EQ(ids(), (std::vector<std::string>{"d"}));
-        EXPECT_EQ(logs.count("获取首页动效的JSON配置文件: 成功的创建了首页动效"), 1u) << "the latest only, once";
-        EXPECT_EQ(host.texts(), (std::vector<std::string>{
-                                    "disableUserInteract()",
-                                    "insertViewIntoStageView(FocusScene, a, https://example.org/a)",
-                                    "setStageViewVisible(false)", "setStageViewVisible(true)",
-                                    "removeViewFromStageView(FocusScene, a, https://example.org/a)",
-                                    "enableUserInteract()", "disableUserInteract()", "enableUserInteract()"}));
+        EXPECT_EQ(logs.count("获取首页动效的JSON配置文件: 成功的创建了首页动效"), 1u)
+            << "the latest only, once";
+        EXPECT_EQ(
+            host.texts(),
+            (std::vector<std::string>{
+                "disableUserInteract()", "insertViewIntoStageView(FocusScene, a, https://example.org/a)",
+                "setStageViewVisible(false)", "setStageViewVisible(true)",
+                "removeViewFromStageView(FocusScene, a, https://example.org/a)", "enableUserInteract()",
+                "disableUserInteract()", "enableUserInteract()"}));
     }
 }
 
