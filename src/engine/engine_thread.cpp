@@ -74,14 +74,13 @@ void releaseEngineThread() {
         log("engine thread: %zu item(s) of handed-over work dropped: the engine is gone", dropped.size());
 }
 
-size_t runHandedOverWork() {
+void runHandedOverWork() {
     std::deque<std::function<void()>> due;
     {
         std::lock_guard<std::mutex> lock(handOver().mutex);
         due.swap(handOver().waiting);
     }
     for (std::function<void()>& work : due) work();
-    return due.size();
 }
 
 }  // namespace detail

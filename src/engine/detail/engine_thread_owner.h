@@ -2,8 +2,6 @@
 // the handed-over work at the start of each frame, and gives the thread up when it goes.
 #pragma once
 
-#include <cstddef>
-
 namespace stage::detail {
 
 // The calling thread becomes the engine thread.
@@ -11,7 +9,7 @@ void claimEngineThread();
 // No engine thread any more; the work still waiting is dropped (one log line with how many items).
 void releaseEngineThread();
 // Runs, on the engine thread, the work handed over until now, in order; work handed over meanwhile waits for
-// the next call. Returns how many items ran.
-size_t runHandedOverWork();
+// the next call.
+void runHandedOverWork();
 
 }  // namespace stage::detail
