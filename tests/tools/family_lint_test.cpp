@@ -44,11 +44,13 @@ fs::path picture_root() {
         const fs::path dir =
             fs::path(::testing::TempDir()) / ("family_lint_pictures-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        for (const char* folder : {"res/3x/family", "res/common/family", "assets/family", "outside"}) {
+        for (const char* folder :
+             {"res/3x/family", "res/2x/family", "res/common/family", "assets/family", "outside"}) {
             fs::create_directories(dir / folder);
         }
-        for (const char* file : {"res/3x/family/face.png", "res/common/family/shadow.png",
-                                 "assets/family/icon.png", "outside/secret.png"}) {
+        for (const char* file :
+             {"res/3x/family/face.png", "res/common/family/shadow.png", "assets/family/icon.png",
+              "res/2x/family/plan-icon.png", "outside/secret.png"}) {
             std::ofstream(dir / file) << "not decoded by the linter";
         }
         fs::create_symlink(dir / "outside/secret.png", dir / "res/common/family/link.png");
@@ -104,6 +106,18 @@ std::vector<Case> cases() {
         {"bad escape", R"({"a": "\q"})", {"doc.json:1:9 error syntax ()"}},
         {"columns count characters", "{\"name\": \"你好\", x}", {"doc.json:1:16 error syntax ()"}},
         {"control byte in a string", "{\n  \"a\": \"x\ty\"}", {"doc.json:2:10 error syntax ()"}},
+        // A member or element that starts a line where a separator was expected: also at the line before.
+        {"a missing comma",
+         "{\"a\": 1\n\n  \"b\": 2}",
+         {"doc.json:1:8 error syntax ()", "doc.json:3:3 error syntax ()"}},
+        {"a missing comma in an array",
+         "{\"a\": [\"你\"  \n 2]}",
+         {"doc.json:1:11 error syntax ()", "doc.json:2:2 error syntax ()"}},
+        {"a missing brace",
+         "{\"a\": {\"x\": 1\n  \"b\": 2}",
+         {"doc.json:1:14 error syntax ()", "doc.json:2:3 error syntax ()"}},
+        {"a missing comma inside a line", "{\"a\": 1 \"b\": 2}", {"doc.json:1:9 error syntax ()"}},
+        {"a missing colon at a line's start", "{\"a\"\n 1}", {"doc.json:2:2 error syntax ()"}},
         // The root.
         {"empty object",
          "{}",
@@ -441,7 +455,7 @@ TEST_F(FamilyLintTool, ExitStatusesLinesAndJson) {
     const fs::path texts = write("texts.txt", "${k}=v\n");
 
     EXPECT_EQ(run(res + clean.string()).status, 0);
-    EXPECT_EQ(run("--strict" + res + clean.string()).out, "");
+    EXPECT_EQ(run("--strict" + res + clean.string()).out, clean.string() + ": clean, 1 circle\n");
     EXPECT_EQ(run("--strict" + res + clean.string()).status, 0);
     const Run warnings = run(res + warned.string());
     EXPECT_EQ(warnings.status, 0);
@@ -479,6 +493,98 @@ TEST_F(FamilyLintTool, ExitStatusesLinesAndJson) {
                          warned.string() + ":4:47 warning unknown-key (circles.circle[0].orign)",
                          texts.string() + ":1:1 warning text-key-unmatched (${k})",
                          broken.string() + ":1:12 error syntax ()"}));
+}
+
+// A misspelled parent key names every key under it that then falls back, the one a user sees first first.
+TEST(Lint, AMisspelledParentNamesWhatFallsBackSeenFirst) {
+    const struct {
+        const char* key;   // written for the record's member
+        const char* body;  // its value
+        const char* instead;
+    } cases[] = {
+        {"positon", R"({"seat": {"x": 1, "y": 2}, "born": {"x": 1, "y": 2}})",
+         "ignored; \"position\" counts as missing: the seat stays at scene point (0, 0), the bottom-left "
+         "corner; the fly-in start stays (0, 0); no visible effect, the fly-in picks its own start"},
+        {"Position", R"({"seat": {"x": 1, "y": 2}})",
+         "ignored; \"position\" counts as missing: the seat stays at scene point (0, 0), the bottom-left "
+         "corner; the fly-in start stays (0, 0); no visible effect, the fly-in picks its own start"},
+        {"confg", R"({"with": {"id": "a"}})",
+         "ignored; \"config\" counts as missing: the id is \"UnknownID\"; the url is empty; the circle keeps "
+         "floating idly"},
+        {"szie", R"({"width": 1, "height": 1})",
+         "ignored; \"size\" counts as missing: the circle stays 0 x 0 and shows nothing"},
+    };
+    for (const auto& c : cases) {
+        const std::string json =
+            home(std::string("\"circle\": {\"") + c.key + "\": " + c.body +
+                 (std::string(c.key) == "szie" ? "" : R"(, "size": {"width": 1, "height": 1})") + "}");
+        const std::vector<Finding> findings = lint_document(json, "doc.json");
+        ASSERT_FALSE(findings.empty()) << c.key;
+        EXPECT_EQ(findings[0].code, "misspelled-key") << everything(findings);
+        EXPECT_EQ(findings[0].instead, c.instead) << c.key;
+    }
+    // Text attachment keys whose fallbacks do not name them are named.
+    const std::vector<Finding> text =
+        lint_document(home(R"("circle": {"size": {"width": 1, "height": 1}, "attachments": {"text": )"
+                           R"({"name": "k", "colr": {"r": 1}}}})"),
+                      "doc.json");
+    ASSERT_EQ(text.size(), 1u) << everything(text);
+    EXPECT_EQ(
+        text[0].instead,
+        "ignored; \"color\" counts as missing: color.r, color.g, color.b fall back to 255; color.a falls "
+        "back to 255 (opaque)");
+}
+
+// A picture name not found gets the name it probably stands for, when one is found under the search paths.
+TEST(Lint, APictureNotFoundSaysWhichNameItProbablyMeans) {
+    family::lint::use_app_search_paths(picture_root().string());
+    const struct {
+        const char* name;
+        const char* meant;  // null: no suggestion
+    } cases[] = {
+        {"family/plan_icon.png", "family/plan-icon.png"},  // in a resolution folder
+        {"family/Shadow.png", "family/shadow.png"},        // in res/common
+        {"family/face.png ", "family/face.png"},
+        {"family/fase.png", "family/face.png"},
+        {"family/icon.jpg", "family/icon.png"},
+        {"family/Link.png", nullptr},  // the near name leads outside the search path
+        {"family/nothing-like-it.png", nullptr},
+        {"3x/family/face-x.png", nullptr},  // names start below the resolution folders
+    };
+    for (const auto& c : cases) {
+        const std::vector<Finding> findings = lint_document(
+            home(std::string(R"("circle": {"size": {"width": 1, "height": 1}, "shadow": {"file": ")") +
+                 c.name + "\"}}"),
+            "doc.json");
+        ASSERT_EQ(findings.size(), 1u) << c.name << everything(findings);
+        EXPECT_EQ(findings[0].code, "picture-not-found") << c.name;
+        const std::size_t at = findings[0].message.find("; did you mean ");
+        if (c.meant) {
+            EXPECT_NE(findings[0].message.find(std::string("; did you mean \"") + c.meant + "\"?"),
+                      std::string::npos)
+                << c.name << ": " << findings[0].message;
+        } else {
+            EXPECT_EQ(at, std::string::npos) << findings[0].message;
+        }
+    }
+}
+
+// A colour component outside 0..255 says the value the program uses.
+TEST(Lint, ARangeFindingSaysTheValueUsed) {
+    const std::vector<Finding> findings = lint_document(
+        home(R"("circle": {"size": {"width": 1, "height": 1}, "background": {"color": {"r": 300, "g": -2, )"
+             R"("b": 0, "a": 255}}, "attachments": {"text": {"name": "k", "color": {"r": -5, "g": 511}, )"
+             R"("edge": {"color": {"b": -1}}}}})"),
+        "doc.json");
+    std::vector<std::string> said;
+    for (const Finding& f : findings) said.push_back(f.message + " -> " + f.instead);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "300 is outside 0..255 -> clamped to 0..255: 300 becomes 255",
+                        "-2 is outside 0..255 -> clamped to 0..255: -2 becomes 0",
+                        "-5 is outside 0..255 -> only its low 8 bits are used: -5 becomes 251",
+                        "511 is outside 0..255 -> only its low 8 bits are used: 511 becomes 255",
+                        "-1 is outside 0..255 -> clamped to 0..255: -1 becomes 0",
+                    }));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ struct Rows {
         KeyRow& row = add(record, path, conversion, instead);
         row.byte_range = true;
         row.out_of_range = out_of_range;
+        row.low_byte = out_of_range == kLowByte;
         return row;
     }
 };
@@ -66,7 +67,8 @@ std::vector<KeyRow> make_table() {
     t.add(Record::Circle, "enabled.stencil", C::Float, "clipping to the disc stays on");
     for (const char* path : {"position.born.x", "position.born.y"}) {
         t.pair(Record::Circle, path,
-               "the fly-in start stays (0, 0); no visible effect, the fly-in picks its own start");
+               "the fly-in start stays (0, 0); no visible effect, the fly-in picks its own start")
+            .unseen = true;
     }
     for (const char* path : {"position.seat.x", "position.seat.y"}) {
         t.pair(Record::Circle, path, "the seat stays at scene point (0, 0), the bottom-left corner");
@@ -165,6 +167,13 @@ const std::vector<KeyRow>& key_table() {
     return table;
 }
 
+int byte_used(const KeyRow& row, long long value) {
+    if (row.low_byte) {
+        return static_cast<int>(((value % 256) + 256) % 256);
+    }
+    return static_cast<int>(std::clamp<long long>(value, 0, 255));
+}
+
 const KeyRow* find_key(Record record, const std::string& path) {
     for (const KeyRow& row : key_table()) {
         if (row.record == record && path == row.path) {
@@ -233,22 +242,9 @@ std::optional<std::string> suggest(Record record, const std::string& prefix, con
         }
     }
     // The one nearest name, if it is near enough and no other is as near.
-    const std::size_t reach = name.size() <= 4 ? 1 : 2;
-    std::optional<std::string> nearest;
-    std::size_t best = reach + 1;
-    bool tie = false;
-    for (const std::string& known : names) {
-        const std::size_t distance = edit_distance(folded, lower(known));
-        if (distance < best) {
-            best = distance;
-            nearest = known;
-            tie = false;
-        } else if (distance == best) {
-            tie = true;
-        }
-    }
-    if (nearest && !tie && best < std::max<std::size_t>(name.size(), 2)) {
-        return joined(prefix, *nearest);
+    const auto nearest = nearest_name(folded, names, name.size() <= 4 ? 1 : 2, lower);
+    if (nearest && nearest->distance < std::max<std::size_t>(name.size(), 2)) {
+        return joined(prefix, nearest->name);
     }
     // The one key of the record that ends in this name.
     std::optional<std::string> elsewhere;

@@ -38,6 +38,8 @@ struct KeyRow {
     const char* picture = nullptr;
     bool byte_range = false;        // an int meant for 0..255
     const char* out_of_range = "";  // what the program does with an int outside 0..255
+    bool low_byte = false;          // ... keeps its low 8 bits (else it is clamped to 0..255)
+    bool unseen = false;            // its fallback has no visible effect: said after those that have one
     std::vector<HeldRecord> holds;  // a holder's record members
 };
 
@@ -46,6 +48,9 @@ extern const char kRefusedDocument[];
 
 // Every key, grouped by record, pairs and quads in consecutive rows.
 const std::vector<KeyRow>& key_table();
+
+// The value 0..255 that the program uses for an int of a byte_range row.
+int byte_used(const KeyRow& row, long long value);
 
 // The row of a path in a record, or null.
 const KeyRow* find_key(Record record, const std::string& path);
@@ -70,7 +75,39 @@ const char* record_name(Record record);
 // suggestion is a path relative to the record.
 std::optional<std::string> suggest(Record record, const std::string& prefix, const std::string& name);
 
+// The one of names nearest to wanted by edit distance, each made alike by fold first, at most reach edits
+// away, and its distance; nothing when there is none that near or two are as near.
+struct Nearest {
+    std::string name;
+    std::size_t distance = 0;
+};
+template <typename Names, typename Fold>
+std::optional<Nearest> nearest_name(const std::string& wanted, const Names& names, std::size_t reach,
+                                    Fold fold);
+
 // Edit distance counting insertions, deletions, substitutions and swaps of neighbours, each as one.
 std::size_t edit_distance(const std::string& a, const std::string& b);
+
+template <typename Names, typename Fold>
+std::optional<Nearest> nearest_name(const std::string& wanted, const Names& names, std::size_t reach,
+                                    Fold fold) {
+    std::optional<Nearest> nearest;
+    bool tie = false;
+    for (const std::string& known : names) {
+        const std::string other = fold(known);
+        const std::size_t distance = other == wanted ? 0 : edit_distance(wanted, other);
+        if (distance > reach || (nearest && distance > nearest->distance)) {
+            continue;
+        }
+        tie = nearest && distance == nearest->distance;
+        if (!tie) {
+            nearest = Nearest{known, distance};
+        }
+    }
+    if (tie) {
+        return std::nullopt;
+    }
+    return nearest;
+}
 
 }  // namespace family::lint

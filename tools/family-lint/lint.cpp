@@ -20,6 +20,7 @@
 #include "document/lookup.h"
 #include "document/reader.h"
 #include "keys.h"
+#include "pictures.h"
 #include "stage/files.h"
 #include "stage/log.h"
 
@@ -324,8 +325,57 @@ class Linter {
                     " levels of objects and arrays",
                 kRefused);
         } else {
-            add({std::max(line, 1), column_on(line)}, "", "syntax", Severity::Error, "not JSON: " + message,
+            const TextPosition stop{std::max(line, 1), column_on(line)};
+            missing_separator(message, stop);  // on a line before: said first
+            add(stop, "", "syntax", Severity::Error, "not JSON: " + message, kRefused);
+        }
+    }
+
+    // A member or element that starts a line where a ',' or the closing bracket was expected: the one
+    // missing belongs at the end of the line before, which is where it is also reported.
+    void missing_separator(const std::string& message, TextPosition stop) {
+        const bool object = message == "expected '}' or ','";
+        if (!object && message != "expected ']' or ','") {
+            return;
+        }
+        std::vector<std::string> lines;
+        std::istringstream in(text_);
+        for (std::string text; static_cast<int>(lines.size()) < stop.line && std::getline(in, text);) {
+            lines.push_back(text);
+        }
+        if (static_cast<int>(lines.size()) < stop.line) {
+            return;
+        }
+        auto blank_before = [](const std::string& text, std::size_t end) {
+            return text.substr(0, end).find_first_not_of(" \t\r") == std::string::npos;
+        };
+        auto columns = [](const std::string& text, std::size_t end) {  // characters, as positions.h counts
+            return static_cast<int>(
+                std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end),
+                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        };
+        const std::string& stopped = lines[static_cast<std::size_t>(stop.line - 1)];
+        std::size_t at = 0;  // the byte of the stop's column
+        for (int column = 0; at < stopped.size(); ++at) {
+            if ((static_cast<unsigned char>(stopped[at]) & 0xC0) != 0x80 && ++column == stop.column) {
+                break;
+            }
+        }
+        if (!blank_before(stopped, at)) {
+            return;  // the stop is inside its line: the place is already right
+        }
+        for (int before = stop.line - 1; before >= 1; --before) {
+            const std::string& text = lines[static_cast<std::size_t>(before - 1)];
+            const std::size_t last = text.find_last_not_of(" \t\r");
+            if (last == std::string::npos) {
+                continue;
+            }
+            add({before, columns(text, last + 1) + 1}, "", "syntax", Severity::Error,
+                std::string("not JSON: a ',' or the closing ") + (object ? "'}'" : "']'") +
+                    " is missing at the end of this line (the reader stopped at line " +
+                    std::to_string(stop.line) + ", column " + std::to_string(stop.column) + ")",
                 kRefused);
+            return;
         }
     }
 
@@ -370,7 +420,7 @@ class Linter {
                         severity_in(kind),
                         quoted(name) + " is " + (child.pos->array ? "an array" : "a value") +
                             "; the program looks up its members " + joined_list(names) + " by name",
-                        std::string("it finds none: ") + first_below(kind, full)->instead);
+                        "it finds none: " + fallbacks(kind, full).text);
                     explained_.insert(child.path);
                 } else {
                     structure(kind, record, child, full);
@@ -457,15 +507,62 @@ class Linter {
         Severity severity = Severity::Warning;
     };
 
-    // What follows for the key a misspelled name stands for: nothing more when that key is there anyway; an
-    // error where the document cannot do without it.
+    // What the program does for every key at or under path when none of them is there: each fallback once,
+    // the keys named where its words do not name them, the ones a user sees before the ones without a
+    // visible effect (a circle's seat before its fly-in start); an error where the document cannot do
+    // without one of them.
+    static Consequence fallbacks(Record kind, const std::string& path) {
+        std::vector<const KeyRow*> rows;
+        for (const KeyRow& row : key_table()) {
+            const std::string key = row.path;
+            if (row.record == kind && (key == path || key.compare(0, path.size() + 1, path + ".") == 0)) {
+                rows.push_back(&row);
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const KeyRow* a, const KeyRow* b) {
+            return std::make_pair(!a->required, a->unseen) < std::make_pair(!b->required, b->unseen);
+        });
+        // The fallbacks in that order, each with the keys it is for.
+        std::vector<std::pair<std::string, std::vector<std::string>>> said;
+        Consequence then;
+        for (const KeyRow* row : rows) {
+            auto it = std::find_if(said.begin(), said.end(),
+                                   [row](const auto& s) { return s.first == row->instead; });
+            if (it == said.end()) {
+                said.push_back({row->instead, {}});
+                it = std::prev(said.end());
+            }
+            it->second.push_back(row->path);
+            if (row->required) {
+                then.severity = severity_in(kind);
+            }
+        }
+        std::vector<std::string> parts;
+        for (const auto& [instead, keys] : said) {
+            // "falls back to 255" says nothing of which key: name them.
+            const bool nameless = instead.rfind("falls back", 0) == 0;
+            if (!nameless || rows.size() == 1) {
+                parts.push_back(instead);
+            } else if (keys.size() == 1) {
+                parts.push_back(keys[0] + " " + instead);
+            } else {
+                parts.push_back(joined_list(keys) + " fall" + instead.substr(std::string("falls").size()));
+            }
+        }
+        for (const std::string& part : parts) {
+            then.text += then.text.empty() ? part : "; " + part;
+        }
+        return then;
+    }
+
+    // What follows for the key a misspelled name stands for: nothing more when that key is there anyway.
     static Consequence consequence(Record kind, const Node& record, const std::string& meant) {
-        const KeyRow* row = first_below(kind, meant);
-        if (locate(record, meant).complete || !row) {
+        if (locate(record, meant).complete || !first_below(kind, meant)) {
             return {quoted(meant) + " is there as well and is read"};
         }
-        return {quoted(meant) + " counts as missing: " + row->instead,
-                row->required ? severity_in(kind) : Severity::Warning};
+        Consequence then = fallbacks(kind, meant);
+        then.text = quoted(meant) + " counts as missing: " + then.text;
+        return then;
     }
 
     // Every key of the table for this record.
@@ -533,8 +630,7 @@ class Linter {
             case Conversion::Int:
                 if (const auto value = doc::get_int(*record.tree, row.path)) {
                     if (row.byte_range && (*value < 0 || *value > 255)) {
-                        add(node.pos->value, node.path, "out-of-range", Severity::Warning,
-                            std::to_string(*value) + " is outside 0..255", row.out_of_range);
+                        out_of_range(row, node, *value);
                     }
                 } else {
                     bad_value(kind, row, node, "is not a whole number");
@@ -549,6 +645,14 @@ class Linter {
             case Conversion::Holder:
                 break;
         }
+    }
+
+    // A colour component outside 0..255, with the value the program uses instead.
+    void out_of_range(const KeyRow& row, const Node& node, int value) {
+        add(node.pos->value, node.path, "out-of-range", Severity::Warning,
+            std::to_string(value) + " is outside 0..255",
+            std::string(row.out_of_range) + ": " + std::to_string(value) + " becomes " +
+                std::to_string(byte_used(row, value)));
     }
 
     void bad_value(Record kind, const KeyRow& row, const Node& node, const char* why) {
@@ -667,8 +771,7 @@ class Linter {
             for (std::size_t i = 0; rgba && i < rows.size(); ++i) {
                 if ((*rgba)[i] < 0 || (*rgba)[i] > 255) {
                     const Node node = locate(record, rows[i]->path).node;
-                    add(node.pos->value, node.path, "out-of-range", Severity::Warning,
-                        std::to_string((*rgba)[i]) + " is outside 0..255", rows[i]->out_of_range);
+                    out_of_range(*rows[i], node, (*rgba)[i]);
                 }
             }
         } catch (const boost::bad_lexical_cast&) {
@@ -719,9 +822,24 @@ class Linter {
         if (!resolutions.empty()) {
             where += " (and their " + joined_list(resolutions) + ")";
         }
-        add(node.pos->value, node.path, "picture-not-found", Severity::Warning,
-            quoted(name) + " is not found under " + (where.empty() ? "" : where + " in ") + root,
-            row.picture);
+        std::string message =
+            quoted(name) + " is not found under " + (where.empty() ? "" : where + " in ") + root;
+        if (const auto meant = nearest_picture(name)) {
+            message += "; did you mean " + quoted(*meant) + "?";
+        }
+        add(node.pos->value, node.path, "picture-not-found", Severity::Warning, message, row.picture);
+    }
+
+    // The one picture under the search paths that a name not found probably stands for, if it is found.
+    std::optional<std::string> nearest_picture(const std::string& name) {
+        if (!picture_names_) {
+            picture_names_ = pictures_under_search_paths();
+        }
+        const std::optional<std::string> meant = meant_picture(name, *picture_names_);
+        if (!meant || !look_up(*meant).found) {
+            return std::nullopt;
+        }
+        return meant;
     }
 
     // A holder and its records.
@@ -898,6 +1016,7 @@ class Linter {
     std::set<std::string> explained_;
     CircleContext* current_circle_ = nullptr;
     std::vector<NamedText> named_texts_;
+    std::optional<std::vector<std::string>> picture_names_;
 };
 
 }  // namespace
@@ -919,6 +1038,19 @@ Texts read_texts(const std::string& content, const std::string& file, std::vecto
 std::vector<Finding> lint_document(const std::string& text, const std::string& file,
                                    const LintOptions& options) {
     return Linter(text, file, options).run();
+}
+
+std::string clean_line(const std::string& text, const std::string& file) {
+    std::size_t circles = 0;
+    try {
+        const ptree tree = doc::parse(text);
+        if (const auto holder = tree.get_child_optional("circles")) {
+            circles = doc::records(*holder, "circle").size();
+        }
+    } catch (const boost::property_tree::json_parser::json_parser_error&) {
+        // not clean then; said as it is
+    }
+    return file + ": clean, " + count_of(circles, "circle", "circles");
 }
 
 void use_app_search_paths(const std::string& root) {

@@ -57,6 +57,9 @@ struct LintOptions {
 std::vector<Finding> lint_document(const std::string& text, const std::string& file,
                                    const LintOptions& options = {});
 
+// What is said of a document without findings: "my-home.json: clean, 6 circles".
+std::string clean_line(const std::string& text, const std::string& file);
+
 // Sets stage::FileUtils up as the app does at launch (search paths "res", "res/common", "assets",
 // resolution directories "3x", "2x"), under the resource root root.
 void use_app_search_paths(const std::string& root);

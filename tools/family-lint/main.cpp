@@ -1,6 +1,7 @@
 // family-lint FILE...: reports what the home screen will make of each home document, the way the loader reads
 // it. Exit status 0 when clean (or only warnings), 1 with warnings under --strict, 2 with errors, a file that
 // cannot be read or a bad option.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -123,22 +124,34 @@ int main(int argc, char** argv) {
     }
     family::lint::LintOptions lint;
     lint.texts = texts ? &*texts : nullptr;
+    std::vector<std::string> lines;  // the findings, and a line for each clean document, in file order
+    for (const Finding& finding : findings) {
+        lines.push_back(family::lint::human_line(finding));
+    }
     for (const std::string& file : options.files) {
         const auto content = read_file(file);
         if (!content) {
             findings.push_back(unreadable(file));
+            lines.push_back(family::lint::human_line(findings.back()));
             continue;
         }
-        for (Finding& finding : family::lint::lint_document(*content, file, lint)) {
-            findings.push_back(std::move(finding));
+        const std::vector<Finding> found = family::lint::lint_document(*content, file, lint);
+        const bool clean =
+            std::none_of(found.begin(), found.end(), [&file](const Finding& f) { return f.file == file; });
+        if (clean) {
+            lines.push_back(family::lint::clean_line(*content, file));
+        }
+        for (const Finding& finding : found) {
+            lines.push_back(family::lint::human_line(finding));
+            findings.push_back(finding);
         }
     }
 
     if (options.json) {
         std::cout << family::lint::json_report(findings);
     } else {
-        for (const Finding& finding : findings) {
-            std::cout << family::lint::human_line(finding) << "\n";
+        for (const std::string& line : lines) {
+            std::cout << line << "\n";
         }
     }
     return family::lint::exit_status(findings, options.strict);

@@ -15,6 +15,10 @@ std::vector<TextLine> readTexts(const std::string& content, const std::string& f
     return lines;
 }
 
+std::string cleanLine(const std::string& text, const std::string& file) {
+    return family::lint::clean_line(text, file);
+}
+
 std::vector<std::string> lintDocument(const std::string& text, const std::string& file,
                                       const std::string& textsContent, const std::string& textsFile) {
     family::lint::Texts texts;

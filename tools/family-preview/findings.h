@@ -14,6 +14,9 @@ namespace preview_tool {
 std::vector<TextLine> readTexts(const std::string& content, const std::string& file,
                                 std::vector<std::string>& problems);
 
+// What is said of a document without findings, as family-lint says it ("home.json: clean, 6 circles").
+std::string cleanLine(const std::string& text, const std::string& file);
+
 // One line per finding about the document (and, when textsFile is not empty, about the texts file against
 // the document's text attachments), as family-lint prints them. Pictures are looked up through the engine's
 // search paths as the running app has set them.

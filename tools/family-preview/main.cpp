@@ -273,7 +273,7 @@ void Preview::lint() {
     linted_ = true;
     lastFindings_ = findings;
     if (findings.empty()) {
-        say("lint: " + document_.path() + ": clean");
+        say("lint: " + preview_tool::cleanLine(document_.content(), document_.path()));
         return;
     }
     say("lint: " + document_.path() + ": " + std::to_string(findings.size()) +
