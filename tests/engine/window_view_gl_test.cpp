@@ -98,19 +98,40 @@ TEST_F(WindowViewTest, DrawsPresentsAndReadsTheFrameBack) {
     EXPECT_TRUE(near(frame.design(60, 80), kWhite));
 }
 
-TEST(WindowView, FrameTooLargeForTheScreenShrinksKeepingItsShape) {
+// A frame too large for the screen is still the frame asked for (a phone's, with its content scale); the
+// window shrinks keeping its shape and shows the frame scaled to it.
+TEST(WindowView, FrameTooLargeForTheScreenKeepsItsSizeInASmallerWindow) {
     ASSERT_EQ(XvfbEnvironment::failure, "");
-    auto view = window({8000, 4000});
+    auto view = window({2400, 1200});
     ASSERT_NE(view, nullptr);
-    const Size frame = view->getFrameSize();
-    EXPECT_LT(frame.width, 8000.f);
-    EXPECT_NEAR(frame.width / frame.height, 2.f, 0.01f);
+    EXPECT_EQ(view->getFrameSize(), Size(2400, 1200));
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    EXPECT_LT(w, 2400);
+    EXPECT_NEAR(static_cast<float>(w) / static_cast<float>(h), 2.f, 0.01f);
+
     Renderer& r = view->renderer();
-    r.beginFrame(Rect(0, 0, frame.width, frame.height), kClearWhite);
+    r.beginFrame(Rect(0, 0, 2400, 1200), kClearWhite);
+    drawQuad(r, Rect(0, 0, 1200, 1200), kRed);
+    drawQuad(r, Rect(1200, 0, 1200, 1200), kBlue);
     r.endFrame();
     Frame read = readFrame(r);
-    EXPECT_EQ(read.width, static_cast<int>(frame.width)) << "the frame is the drawable size";
-    EXPECT_EQ(read.height, static_cast<int>(frame.height));
+    EXPECT_EQ(read.width, 2400) << "the frame is the size asked for";
+    EXPECT_EQ(read.height, 1200);
+
+    auto* gl = dynamic_cast<GLRenderer*>(&r);
+    ASSERT_NE(gl, nullptr);
+    int drawableW = 0;
+    int drawableH = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &drawableW, &drawableH);
+    gl->copyFrameTo(0, drawableW, drawableH);  // what present shows
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (const auto& [x, colour] : {std::pair{drawableW / 4, kRed}, std::pair{drawableW * 3 / 4, kBlue}}) {
+        uint8_t onScreen[4] = {};
+        glReadPixels(x, drawableH / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, onScreen);
+        EXPECT_TRUE(near(Color4B{onScreen[0], onScreen[1], onScreen[2], onScreen[3]}, colour)) << x;
+    }
 }
 
 // --- Events ---
@@ -252,6 +273,27 @@ TEST_F(WindowViewTest, ClosingTheWindowEndsTheEventLoop) {
     SDL_Event close = windowEvent(sdlWindow_, SDL_WINDOWEVENT_CLOSE);
     ASSERT_EQ(SDL_PushEvent(&close), 1);
     EXPECT_FALSE(view_->pollEvents(nullptr));
+}
+
+// In a window shrunk to fit the screen the mouse still touches in frame pixels.
+TEST(WindowView, ATouchInAShrunkWindowIsAtItsFramePixel) {
+    ASSERT_EQ(XvfbEnvironment::failure, "");
+    auto view = window({2400, 1200});
+    ASSERT_NE(view, nullptr);
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    ASSERT_LT(width, 2400);
+    view->pollEvents(nullptr);  // what the X server sent on its own
+    std::vector<Touch> seen;
+    SDL_Event down = mouseButton(w, true, width / 2, height / 4);
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    view->pollEvents([&](TouchPhase phase, int id, Vec2 at) { seen.push_back({phase, id, at}); });
+    ASSERT_EQ(seen.size(), 1u);
+    const float pixel = 2400.f / static_cast<float>(width);  // one window pixel, in frame pixels
+    EXPECT_NEAR(seen[0].at.x, 1200.f, pixel);
+    EXPECT_NEAR(seen[0].at.y, 300.f, pixel);
 }
 
 }  // namespace

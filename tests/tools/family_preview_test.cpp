@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,13 +143,13 @@ TEST(PreviewControl, CommandsAreParsedOrRefusedAndOnlyCompleteNewLinesAreRead) {
 
 // ---- The tool in a window -------------------------------------------------------------------------------
 
-// An X server of our own (a screen that holds the 750 x 1334 frame), for the window tests.
+// An X server of our own (by default a screen that holds the 750 x 1334 frame), for the window tests.
 struct Xvfb {
     static inline std::string display;
     static inline std::string failure;
     static inline family::testing::XvfbServer server;
 
-    static void start() { display = server.start("1280x1400x24", failure); }
+    static void start(const char* screen = "1280x1400x24") { display = server.start(screen, failure); }
     static void stop() { server.stop(); }
 };
 
@@ -446,6 +449,65 @@ TEST_F(PreviewWindow, KeysOverlaysAndTheHostViewWithItsBackButton) {
         << preview.console();
     EXPECT_FALSE(preview.snapshotUntil(centreIs(255, 0, 0)).pixels.empty());
     EXPECT_EQ(preview.quit(), 0) << preview.console();
+}
+
+// The bounding box of the pixels that pass `is`: left, top, right, bottom (empty: right < left).
+std::array<int, 4> box(const Pixels& p, const std::function<bool(const uint8_t*)>& is) {
+    std::array<int, 4> b = {p.width, p.height, -1, -1};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (is(at(p, x, y))) {
+                b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+            }
+        }
+    }
+    return b;
+}
+
+// Under a bare xvfb-run (a 1280 x 1024 screen, smaller than the phone's frame) the preview still runs the
+// engine at the frame asked for, with its content scale, and shows it scaled: the logo is the size
+// family-render draws at that frame.
+class PreviewOnASmallScreen : public PreviewWindow {
+  protected:
+    static void SetUpTestSuite() { Xvfb::start("1280x1024x24"); }
+};
+
+TEST_F(PreviewOnASmallScreen, ShowsTheFrameFamilyRenderDrawsScaledToTheWindow) {
+    // A blue disc low on the screen, away from the logo.
+    const std::string home = R"({"canvas": {"size": {"width": 750, "height": 1334}}, "circles": {"circle": {
+        "size": {"width": 200, "height": 200}, "position": {"seat": {"x": 375, "y": 1150}},
+        "background": {"color": {"r": 0, "g": 0, "b": 255, "a": 255}}, "config": {"with": {"idle": false}}}}})";
+    writeFile(folder_ / "home.json", home);
+    PreviewRun preview(folder_);
+    ASSERT_TRUE(preview.started());
+    ASSERT_NE(preview.waitFor("a 750x1334 frame shown at 575x1024 (77%)"), std::string::npos)
+        << preview.console();
+    const Pixels shown = preview.snapshotUntil([](const Pixels& p) {
+        return p.width == 750 && p.height == 1334 && near(at(p, 375, 1150), 0, 0, 255);
+    });
+    ASSERT_FALSE(shown.pixels.empty()) << "the disc never settled in a 750x1334 frame\n" << preview.console();
+    EXPECT_EQ(preview.quit(), 0) << preview.console();
+
+    const std::string render = std::string(FAMILY_RENDER) + " --res " + FAMILY_SOURCE_DIR + " --document " +
+                               (folder_ / "home.json").string() + " --seconds 4 --snapshot 4 --out " +
+                               folder_.string() + " --log " + (folder_ / "render.log").string() + " > " +
+                               (folder_ / "render.txt").string();
+    ASSERT_EQ(std::system(render.c_str()), 0) << render;
+    const std::optional<Pixels> rendered = stage::decodeImageFile((folder_ / "frame-4.png").string());
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(rendered->width, shown.width);
+    ASSERT_EQ(rendered->height, shown.height);
+    // The logo's red mark and its dark lettering: the same places, to a pixel of rounding.
+    const std::function<bool(const uint8_t*)> parts[] = {
+        [](const uint8_t* px) { return px[0] > 180 && px[1] < 90 && px[2] < 90; },
+        [](const uint8_t* px) { return px[0] < 100 && px[1] < 100 && px[2] < 120; },
+    };
+    for (const auto& part : parts) {
+        const std::array<int, 4> expected = box(*rendered, part);
+        const std::array<int, 4> got = box(shown, part);
+        ASSERT_GE(expected[2], expected[0]) << "no logo in family-render's frame";
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], expected[i], 1) << i;
+    }
 }
 
 }  // namespace

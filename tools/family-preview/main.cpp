@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -70,6 +71,11 @@ bool isDiagnostic(const std::string& line) {
             return true;
     }
     return false;
+}
+
+std::string frameName(stage::Size frame) {
+    return std::to_string(static_cast<int>(frame.width)) + "x" +
+           std::to_string(static_cast<int>(frame.height));
 }
 
 std::string quoted(const std::string& text) {
@@ -394,11 +400,22 @@ void Preview::start() {
     SDL_AddEventWatch(&Preview::watchEvents, this);
     watchingEvents_ = true;
 
+    // The engine draws the phone's frame at its size; the window shows it scaled to fit the screen.
     const stage::Size frame = engine_->view()->getFrameSize();
-    say("family-preview: " + options_.document + (hasTexts ? " with texts " + options_.texts : "") + ", a " +
-        std::to_string(options_.frameWidth) + "x" + std::to_string(options_.frameHeight) +
-        " frame shown at " + std::to_string(static_cast<int>(frame.width)) + "x" +
-        std::to_string(static_cast<int>(frame.height)));
+    int windowW = 0;
+    int windowH = 0;
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+        SDL_GetWindowSize(window, &windowW, &windowH);
+        const std::string scale = std::to_string(static_cast<int>(
+                                      std::lround(100.0 * windowW / static_cast<double>(frame.width)))) +
+                                  "%";
+        const std::string title =
+            "family-preview: " + options_.document + " - " + frameName(frame) + " frame at " + scale;
+        SDL_SetWindowTitle(window, title.c_str());
+        say("family-preview: " + options_.document + (hasTexts ? " with texts " + options_.texts : "") +
+            ", a " + frameName(frame) + " frame shown at " + std::to_string(windowW) + "x" +
+            std::to_string(windowH) + " (" + scale + ")");
+    }
     say("keys: B back, P background then foreground, R resend the document, O overlays; the mouse is the "
         "finger");
 

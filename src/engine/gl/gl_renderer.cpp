@@ -823,13 +823,17 @@ Affine GLRenderer::worldToPixels() const {
 }
 
 void GLRenderer::copyFrameTo(GLuint framebuffer) {
+    copyFrameTo(framebuffer, target_.width, target_.height);
+}
+
+void GLRenderer::copyFrameTo(GLuint framebuffer, int width, int height) {
     if (target_.colorTexture == 0)
         return;
     makeCurrent();
     flush();
     resolveClear();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, target_.width, target_.height);
+    glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -839,14 +843,25 @@ void GLRenderer::copyFrameTo(GLuint framebuffer) {
     const float unit[4] = {2.f, 2.f, -1.f, -1.f};
     glUniform4fv(copy.projection, 1, unit);
     glBindTexture(GL_TEXTURE_2D, target_.colorTexture);
+    // A frame shown at another size is filtered; the target keeps its exact pixels for drawing and reading.
+    const bool scaled = width != target_.width || height != target_.height;
+    if (scaled) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
     const Vertex square[6] = {{0, 0, 0, 0, 255, 255, 255, 255}, {1, 0, 1, 0, 255, 255, 255, 255},
                               {1, 1, 1, 1, 255, 255, 255, 255}, {0, 0, 0, 0, 255, 255, 255, 255},
                               {1, 1, 1, 1, 255, 255, 255, 255}, {0, 1, 0, 1, 255, 255, 255, 255}};
     glBufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, 6);
+    if (scaled) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
 
     // Back to the frame's own state, in case drawing goes on.
     glUniform4fv(copy.projection, 1, projection_);
+    glViewport(0, 0, target_.width, target_.height);
     glEnable(GL_BLEND);
     blending_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);

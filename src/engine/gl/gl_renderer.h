@@ -75,8 +75,10 @@ class GLRenderer final : public Renderer {
     Affine worldToPixels() const override;
 
     // Copies the finished frame of an offscreen target onto `framebuffer` (0: the window's), unblended and of
-    // the same size; nothing for a target without a colour texture.
+    // the same size, or scaled (smoothly) onto width x height pixels of it; nothing for a target without a
+    // colour texture.
     void copyFrameTo(GLuint framebuffer);
+    void copyFrameTo(GLuint framebuffer, int width, int height);
 
   private:
     friend class GLTexture;

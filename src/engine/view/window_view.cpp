@@ -121,22 +121,21 @@ bool WindowView::open(const ViewDesc& desc, int width, int height) {
     makeCurrent();
     SDL_GL_SetSwapInterval(1);  // vsync where the driver has it; without it frames simply come faster
 
-    int drawableW = 0;
-    int drawableH = 0;
-    SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
-    frame_ = Size(static_cast<float>(drawableW), static_cast<float>(drawableH));
-    design_ = frame_;
-    // Frames are drawn offscreen and copied to the window when presented, so a frame can be read back
-    // after the swap (which leaves the back buffer undefined) and always has 8 stencil bits.
-    if (!framebuffer_.create(drawableW, drawableH, "WindowView"))
+    // Frames are drawn offscreen at the size asked for, whatever the window's, and copied to the window
+    // (scaled to it) when presented: the frame is the phone's, with its content scale, a frame can be read
+    // back after the swap (which leaves the back buffer undefined) and it always has 8 stencil bits.
+    if (!framebuffer_.create(width, height, "WindowView"))
         return false;
-    renderer_ = GLRenderer::create(GLTarget{drawableW, drawableH, framebuffer_.id(),
-                                            framebuffer_.colorTexture(), [this] { makeCurrent(); }});
+    renderer_ = GLRenderer::create(
+        GLTarget{width, height, framebuffer_.id(), framebuffer_.colorTexture(), [this] { makeCurrent(); }});
     return renderer_ != nullptr;
 }
 
 void WindowView::present() {
-    renderer_->copyFrameTo(0);
+    int drawableW = 0;
+    int drawableH = 0;
+    SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+    renderer_->copyFrameTo(0, drawableW, drawableH);
     SDL_GL_SwapWindow(window_);
 }
 
