@@ -427,8 +427,11 @@ TEST(RenderStory, AMomentThatDidNotHappenIsNotNamed) {
             << moment << "\n"
             << summary;
     }
-    for (const char* file : {"frame-2.4.png", "frame-4.5.png", "frame-6.png", "frame-6.9.png"})
+    for (const char* file :
+         {"frame-2.4.png", "frame-4.5.png", "frame-6.png", "frame-6.9.png", "tree-4.5.json"})
         EXPECT_TRUE(fs::exists(out / file)) << file;
+    EXPECT_FALSE(fs::exists(out / "tree-floating.json"));
+    EXPECT_NE(summary.find("dump-tree floating: the moment did not happen"), std::string::npos) << summary;
     EXPECT_NE(summary.find("tap-circle 1: there is no circle 1 (the home scene has 0)"), std::string::npos)
         << summary;
     fs::remove_all(out);

@@ -249,7 +249,14 @@ struct Session {
                 }
                 break;
             case EventKind::DumpTree:
-                dumpTree("tree-" + e.name + ".json", e.time);
+                if (auto missed = missedMoment(e.moment, engine.director(), host, tappedCircle)) {
+                    const std::string file = "tree-" + timeName(e.time) + ".json";
+                    problem("dump-tree " + e.name + ": the moment did not happen (" + *missed +
+                            "); written as " + file);
+                    dumpTree(file, e.time);
+                } else {
+                    dumpTree("tree-" + e.name + ".json", e.time);
+                }
                 break;
             // The host's notifications, through the same functions the JNI entry points call.
             case EventKind::Document:

@@ -25,8 +25,8 @@ enum class EventKind {
     DumpTree
 };
 
-// The moment of the home screen's story that a snapshot is named for; a snapshot keeps that name only when
-// the moment happened (a script's snapshots are taken as they are).
+// The moment of the home screen's story that a snapshot or tree dump is named for; it keeps that name only
+// when the moment happened (a script's are taken as they are).
 enum class Moment {
     Any,
     CirclesShown,  // the home scene has circles
@@ -45,7 +45,7 @@ struct ScriptEvent {
     std::string text;             // text value; document file path
     std::string body;             // document without a file path: its text, as the tool has it
     int line = 0;                 // where it came from
-    Moment moment = Moment::Any;  // snapshot of the story
+    Moment moment = Moment::Any;  // snapshot or tree dump of the story
 };
 
 // Parses a script text; events come out ordered by time (ties keep the order of the lines), a tap already

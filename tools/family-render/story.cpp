@@ -19,7 +19,7 @@ struct Shot {
 constexpr Shot kStory[] = {
     {"2.4 snapshot fly-in", Moment::CirclesShown},
     {"4.5 snapshot floating", Moment::CirclesShown},
-    {"4.5 dump-tree floating", Moment::Any},
+    {"4.5 dump-tree floating", Moment::CirclesShown},
     {"5.0 tap-circle 1", Moment::Any},
     {"6.0 snapshot focus-jump", Moment::Opening},
     {"6.9 snapshot fading", Moment::Opening},
@@ -28,7 +28,7 @@ constexpr Shot kStory[] = {
     {"10.0 back", Moment::Any},
     {"10.5 snapshot return", Moment::Returned},
     {"12.5 snapshot back-on-seat", Moment::Returned},
-    {"12.5 dump-tree back-on-seat", Moment::Any},
+    {"12.5 dump-tree back-on-seat", Moment::Returned},
 };
 
 constexpr char kStoryText[] = "新 3";
