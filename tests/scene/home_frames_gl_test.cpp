@@ -8,6 +8,9 @@
 // come from pictures made frames before at other fractions of a pixel: those frames are held to the same
 // pictures within resampling (each channel within the 3 × 3 range around it, 2 levels of slack, on all but
 // 500 pixels; tests/scene/raster_cache_frames_gl_test.cpp says why).
+// The pictures hold on every CPU: they are drawn by Mesa's software rasteriser with its x86 vector (SSE) code
+// paths off, which round differently (up to 4 levels on a few hundred pixels) from the generic paths that
+// ARM64 takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +92,11 @@ struct ForgetHostRecords {
     ForgetHostRecords() { testing::forgetHostRecords(); }
 };
 
+// Mesa's rasteriser on the code paths that every CPU shares: read when the process opens its first display.
+struct PortableRasteriser {
+    PortableRasteriser() { ::setenv("GALLIUM_NOSSE", "1", 1); }
+};
+
 // The real home screen with the sample document sent by the host, rand() reseeded so that the fly-ins and
 // the idle floating are the same every run. Standard output (the printed sample) and log lines go nowhere.
 class SampleHome {
@@ -151,6 +159,7 @@ class SampleHome {
     }
 
   private:
+    PortableRasteriser rasteriser_;
     ForgetHostRecords forget_;
     std::ostringstream swallowed_;
     std::streambuf* previousCout_;
