@@ -511,7 +511,9 @@ class ContentRecorder final : public stage::Renderer {
     std::vector<Draw> draws;
     double texturedArea = 0.0;
 
-    stage::RefPtr<stage::Texture> createTexture(int, int, const uint8_t*, bool) override { return nullptr; }
+    stage::RefPtr<stage::Texture> createTexture(int, int, const uint8_t*, bool, stage::PixelSource) override {
+        return nullptr;
+    }
     void beginFrame(const stage::Rect&, stage::Color4F) override {}
     void drawTriangles(const stage::Vertex* v, size_t count, const stage::Texture* texture) override {
         if (shapes_ > 0)

@@ -20,8 +20,9 @@ Engine::Engine(EngineDesc desc) : desc_(std::move(desc)) {
         log("Engine: another Engine is alive; both drive the same director");
     g_engineAlive = true;
     FileUtils::getInstance()->setResourceRoot(desc_.resourceRoot);
-    Clock::Mode mode = desc_.clock.value_or(desc_.view.backend == ViewBackend::Window ? Clock::Mode::Steady
-                                                                                      : Clock::Mode::Virtual);
+    const bool wallClock =
+        desc_.view.backend == ViewBackend::Window || desc_.view.backend == ViewBackend::HostSurface;
+    Clock::Mode mode = desc_.clock.value_or(wallClock ? Clock::Mode::Steady : Clock::Mode::Virtual);
     Clock& clock = Director::getInstance()->getClock();
     clock.setMode(mode);
     clock.install();
@@ -113,6 +114,22 @@ void Engine::touch(TouchPhase phase, int id, Vec2 framePixel) {
         return;
     }
     Director::getInstance()->getEventDispatcher()->handleTouch(phase, id, view_->frameToDesign(framePixel));
+}
+
+bool Engine::contextReplaced() {
+    if (!launched_) {
+        log("Engine::contextReplaced: the engine is not launched");
+        return false;
+    }
+    return view_->contextReplaced();
+}
+
+bool Engine::resizeFrame(Size frame) {
+    if (!launched_) {
+        log("Engine::resizeFrame: the engine is not launched");
+        return false;
+    }
+    return view_->resize(frame);
 }
 
 bool Engine::pollEvents() {

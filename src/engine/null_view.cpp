@@ -24,9 +24,10 @@ bool usableSize(Size s) {
 
 }  // namespace
 
-RefPtr<Texture> NullRenderer::createTexture(int width, int height, const uint8_t* pixels,
-                                            bool premultiplied) {
+RefPtr<Texture> NullRenderer::createTexture(int width, int height, const uint8_t* pixels, bool premultiplied,
+                                            PixelSource source) {
     (void)pixels;
+    (void)source;
     if (width < 0 || height < 0) {
         log("NullRenderer::createTexture: rejected size %d x %d", width, height);
         return {};
@@ -80,6 +81,22 @@ void View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
     }
     design_ = {width, height};
     scale_ = std::max(frame_.width / width, frame_.height / height);
+}
+
+bool View::contextReplaced() {
+    log("View: this view owns its GL context; it is never replaced");
+    return false;
+}
+
+bool View::resize(Size frame) {
+    log("View: this view owns its surface; a resize to %g x %g is refused", static_cast<double>(frame.width),
+        static_cast<double>(frame.height));
+    return false;
+}
+
+void View::setFrameSize(Size frame) {
+    frame_ = frame;
+    scale_ = std::max(frame_.width / design_.width, frame_.height / design_.height);
 }
 
 Size View::getVisibleSize() const {

@@ -82,7 +82,8 @@ class RecordingRenderer final : public Renderer {
         bool inverted = false;
     };
 
-    RefPtr<Texture> createTexture(int width, int height, const uint8_t*, bool premultiplied) override {
+    RefPtr<Texture> createTexture(int width, int height, const uint8_t*, bool premultiplied,
+                                  PixelSource) override {
         RefPtr<Texture> texture(new SizedTexture(width, height, premultiplied));
         texture->release();
         ++texturesMade;

@@ -164,7 +164,8 @@ bool GLRenderer::firstTime(Warning warning) {
     return true;
 }
 
-RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* pixels, bool premultiplied) {
+RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* pixels, bool premultiplied,
+                                          PixelSource source) {
     if (width <= 0 || height <= 0 || width > maxTextureSize_ || height > maxTextureSize_) {
         log("GLRenderer: texture of %dx%d refused (each side must be 1..%d)", width, height, maxTextureSize_);
         return nullptr;
@@ -188,7 +189,11 @@ RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* 
         glDeleteTextures(1, &name);
         return nullptr;
     }
-    auto* texture = new GLTexture(link_, name, width, height, premultiplied, opaque);
+    if (!source) {
+        // Nothing to make the pixels again from: a copy of them is.
+        source = [copy = std::vector<uint8_t>(pixels, pixels + bytes)] { return copy; };
+    }
+    auto* texture = new GLTexture(link_, name, width, height, premultiplied, opaque, std::move(source));
     RefPtr<Texture> result(texture);
     texture->release();  // the RefPtr holds the only reference
     return result;
@@ -203,7 +208,60 @@ void GLRenderer::destroyTexture(const GLTexture* texture, GLuint name) {
         batchStraight_ = false;
         batchTextureOpaque_ = true;
     }
-    glDeleteTextures(1, &name);
+    if (name != 0)
+        glDeleteTextures(1, &name);
+}
+
+GLuint GLRenderer::currentName(const GLTexture& texture) {
+    if (texture.madeInCurrentContext())
+        return texture.name();
+    const int w = texture.width();
+    const int h = texture.height();
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    std::vector<uint8_t> pixels = texture.pixelsAgain();
+    const bool lost = pixels.size() != bytes;
+    if (lost) {
+        log("GLRenderer: the pixels of a %dx%d texture cannot be made again after the GL context was "
+            "replaced; it is drawn transparent",
+            w, h);
+        pixels.assign(bytes, 0);
+    }
+    // The upload binds the texture: what is batched under the old binding is drawn first.
+    flush();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLuint name = makeTexture2D(w, h, pixels.data(), GL_LINEAR);
+    texture.remade(name, lost);
+    return name;
+}
+
+bool GLRenderer::contextReplaced() {
+    // The old context took its objects with it, and the new one hands out the same names again: every name
+    // held is forgotten, never deleted, and everything is made anew.
+    ++link_->generation;
+    for (GLProgram& program : programs_) program = GLProgram{};
+    vertexBuffer_ = 0;
+    batch_.clear();
+    batchTexture_ = nullptr;
+    batchName_ = 0;
+    clips_.clear();
+    pendingClear_ = 0;
+    inFrame_ = false;
+    frameDrawn_ = false;
+    if (!init()) {
+        log("GLRenderer: the new GL context cannot be set up");
+        return false;
+    }
+    return true;
+}
+
+bool GLRenderer::resizeTarget(int width, int height) {
+    if (width < 1 || height < 1) {
+        log("GLRenderer: resize to %dx%d refused", width, height);
+        return false;
+    }
+    target_.width = width;
+    target_.height = height;
+    return true;
 }
 
 void GLRenderer::bindFrameState() {
@@ -485,7 +543,7 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
                     log("GLRenderer: a texture made by another renderer is not drawn");
                 return;
             }
-            name = ours->name();
+            name = currentName(*ours);
             straight = !ours->premultiplied();
             opaque = ours->opaque();
         }

@@ -53,8 +53,8 @@ class GLRenderer final : public Renderer {
 
     // Textures wider or higher than the context allows (GL_MAX_TEXTURE_SIZE) are refused with a log line and
     // a null result; null pixels give a transparent texture.
-    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels,
-                                  bool premultiplied = true) override;
+    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied = true,
+                                  PixelSource source = {}) override;
     // `clear` is a straight colour; it is premultiplied before the frame is cleared with it.
     void beginFrame(const Rect& visible, Color4F clear) override;
     void drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) override;
@@ -73,6 +73,18 @@ class GLRenderer final : public Renderer {
     bool beginRenderTarget(const Texture& target, const Rect& area) override;
     void endRenderTarget() override;
     Affine worldToPixels() const override;
+
+    // The host made a new GL context current (its old one, and every object in it, is gone): the programs,
+    // the vertex buffer and the surface's limits are made and read again at once, each texture from its
+    // pixel source when it is next drawn; the names of the old context are forgotten, never deleted. Call it
+    // between frames, on the thread where the new context is current. False, with a log line, when the new
+    // context cannot be set up (the renderer then draws nothing until a later call succeeds).
+    bool contextReplaced();
+    // The surface is now width × height pixels (a host-owned surface was resized); the next frame's viewport
+    // covers it. Sizes below 1 are refused with a log line.
+    bool resizeTarget(int width, int height);
+    // The link that textures and other holders of GL objects share (see GLContextLink::generation).
+    const std::shared_ptr<GLContextLink>& contextLink() const { return link_; }
 
     // Copies the finished frame of an offscreen target onto `framebuffer` (0: the window's), unblended and of
     // the same size, or scaled (smoothly) onto width x height pixels of it; nothing for a target without a
@@ -111,8 +123,12 @@ class GLRenderer final : public Renderer {
     // Maps `area` (world units) onto the whole of the target being drawn into, for every program.
     void setProjection(const Rect& area);
     void uploadProjection();
-    // Called by a texture of ours that is going away: draws what still uses it, then deletes it.
+    // Called by a texture of ours that is going away: draws what still uses it, then deletes it (0: a name of
+    // a replaced context, not deleted).
     void destroyTexture(const GLTexture* texture, GLuint name);
+    // The texture's name in the current context, made again from its pixel source first when it was made in
+    // a replaced one (transparent, with a log line, when the source gives nothing usable).
+    GLuint currentName(const GLTexture& texture);
     // Misuse is logged once per renderer and kind, so a faulty node cannot flood the log every frame.
     enum Warning : unsigned {
         kNestedFrame = 1u << 0,

@@ -17,8 +17,9 @@ GLuint makeTexture2D(int width, int height, const void* pixels, GLint filter) {
 }
 
 GLTexture::~GLTexture() {
+    // A name of a context that is gone may name another object now: it is not deleted.
     if (link_->renderer)
-        link_->renderer->destroyTexture(this, name_);
+        link_->renderer->destroyTexture(this, madeInCurrentContext() ? name_ : 0);
 }
 
 }  // namespace stage

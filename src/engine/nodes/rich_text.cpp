@@ -122,20 +122,24 @@ void RichText::layout() {
     float x = 0.f;
     float width = 0.f;
     for (const RichElementText* e : elements_) {
-        TextBitmap bitmap = renderText(e->text, fontFor(*e, 0.f), scale);
+        FontDefinition font = fontFor(*e, 0.f);
+        TextBitmap bitmap = renderText(e->text, font, scale);
         Size size(static_cast<float>(bitmap.width) / scale, static_cast<float>(bitmap.height) / scale);
         if (maxLineWidth_ > 0.f && x > 0.f && x + size.width > maxLineWidth_) {
             x = 0.f;
             lineHeights.push_back(0.f);
         }
         if (maxLineWidth_ > 0.f && size.width > maxLineWidth_) {
-            bitmap = renderText(e->text, fontFor(*e, maxLineWidth_), scale);
+            font = fontFor(*e, maxLineWidth_);
+            bitmap = renderText(e->text, font, scale);
             size = Size(static_cast<float>(bitmap.width) / scale, static_cast<float>(bitmap.height) / scale);
         }
         RefPtr<Texture> texture;
         if (bitmap.width > 0 && bitmap.height > 0) {
+            // After a context loss the text is rendered again with the same font settings.
+            auto again = [text = e->text, font, scale] { return renderText(text, font, scale).pixels; };
             texture = renderer.createTexture(bitmap.width, bitmap.height, bitmap.pixels.data(),
-                                             bitmap.premultiplied);
+                                             bitmap.premultiplied, std::move(again));
         }
         placed.push_back({Piece{texture, Rect(x, 0.f, size.width, size.height), e}, lineHeights.size() - 1});
         x += size.width;

@@ -49,8 +49,13 @@ bool Sprite::initWithFile(const std::string& filename) {
             log("Sprite::create: cannot decode the picture \"%s\": %s", filename.c_str(), error.c_str());
             return false;
         }
-        texture =
-            director->getRenderer()->createTexture(image->width, image->height, image->pixels.data(), true);
+        // After a context loss the picture is read from its file again.
+        auto again = [path] {
+            std::optional<Image> decoded = decodeImageFile(path);
+            return decoded ? std::move(decoded->pixels) : std::vector<uint8_t>();
+        };
+        texture = director->getRenderer()->createTexture(image->width, image->height, image->pixels.data(),
+                                                         true, std::move(again));
         if (!texture) {
             log("Sprite::create: cannot make a texture of the picture \"%s\"", filename.c_str());
             return false;

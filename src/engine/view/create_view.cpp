@@ -1,6 +1,7 @@
-// createView, the one choice point of every build. Null: no GL. Headless and Window: headless EGL or an SDL2
-// window on the desktop; the phone configuration has no window of its own (asking for a window fails with
-// a log line); in the web build both are the web view on the page's canvas, the only surface a page has.
+// createView, the one choice point of every build. Null: no GL. Headless, Window and HostSurface: headless
+// EGL, an SDL2 window or the host's current context on the desktop; the phone configuration has no window of
+// its own (asking for a window fails with a log line); in the web build each is the web view on the page's
+// canvas, the only surface a page has.
 #include "view/create_view.h"
 
 #include "gl/stats_overlay.h"
@@ -11,6 +12,7 @@
 #include "web/view/web_view.h"
 #else
 #include "view/headless_view.h"
+#include "view/host_surface_view.h"
 #if !defined(STAGE_NO_WINDOW_VIEW)
 #include "view/window_view.h"
 #endif
@@ -23,8 +25,15 @@ std::unique_ptr<View> createGlView(const ViewDesc& desc) {
 #if defined(__EMSCRIPTEN__)
     return createWebView(desc);
 #else
-    if (desc.backend == ViewBackend::Headless)
-        return createHeadlessView(desc);
+    switch (desc.backend) {
+        case ViewBackend::Headless:
+            return createHeadlessView(desc);
+        case ViewBackend::HostSurface:
+            return createHostSurfaceView(desc);
+        case ViewBackend::Window:
+        case ViewBackend::Null:
+            break;
+    }
 #if defined(STAGE_NO_WINDOW_VIEW)
     int width = 0;
     int height = 0;
@@ -49,7 +58,8 @@ std::unique_ptr<View> createView(const ViewDesc& desc) {
             return createNullView(Size(static_cast<float>(width), static_cast<float>(height)));
         }
         case ViewBackend::Headless:
-        case ViewBackend::Window: {
+        case ViewBackend::Window:
+        case ViewBackend::HostSurface: {
             auto view = createGlView(desc);
             if (view)
                 Director::getInstance()->setStatsOverlay(drawStatsOverlay);

@@ -1,5 +1,6 @@
 // Creating a view: the one place where the backend is chosen. Null: no GL (the null renderer, pure logic
-// tests). Headless: OpenGL ES 2 on surfaceless EGL, no display needed. Window: an SDL2 window.
+// tests). Headless: OpenGL ES 2 on surfaceless EGL, no display needed. Window: an SDL2 window. HostSurface:
+// the GL ES 2 context the host made current (an Android GLSurfaceView), framebuffer 0.
 #pragma once
 
 #include <memory>

@@ -27,7 +27,7 @@ struct EngineDesc {
     // Makes the view (view attributes replaced by the application's GL attributes). Empty: the null view.
     // The GL library's createView fits here.
     std::function<std::unique_ptr<View>(const ViewDesc&)> makeView;
-    // The clock: by default virtual, except steady for a window backend.
+    // The clock: by default virtual, except steady (the wall clock) for a window or a host's surface.
     std::optional<Clock::Mode> clock;
 };
 
@@ -51,6 +51,13 @@ class Engine {
 
     // Feeds one touch in frame pixels, y down (as the view sees it).
     void touch(TouchPhase phase, int id, Vec2 framePixel);
+    // A host-owned surface (ViewBackend::HostSurface): the host made a new GL context current (every GL
+    // object is made again; scenes, actions and state go on as they were), or resized the surface (the
+    // no-border geometry follows the frame; the content scale stays as launch set it). False, with a log
+    // line, before the launch, for other views, or when the new context or size is not usable.
+    bool contextReplaced();
+    bool resizeFrame(Size frame);
+
     // Delivers the view's pending events (window views); false once the window was closed.
     bool pollEvents();
 

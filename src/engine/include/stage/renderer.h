@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "stage/ref.h"
@@ -49,14 +50,20 @@ struct RenderStats {
     int triangles = 0;
 };
 
+// Makes a texture's pixels again from what they came from (a picture file, a text and its font), the same
+// size and format as at creation, for a renderer whose GL context was replaced; an empty result when they
+// cannot be had any more.
+using PixelSource = std::function<std::vector<uint8_t>()>;
+
 class Renderer {
 public:
     virtual ~Renderer() = default;
 
     // Creates a texture from premultiplied RGBA8 pixels (rows top to bottom); premultiplied=false marks
-    // straight alpha, which the renderer premultiplies when it draws.
+    // straight alpha, which the renderer premultiplies when it draws. `source` makes the pixels again after
+    // a context loss; without one the GL renderer keeps a copy of them.
     virtual RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels,
-                                          bool premultiplied = true) = 0;
+                                          bool premultiplied = true, PixelSource source = {}) = 0;
 
     // Starts a frame: clears colour, depth and stencil, and maps the design rectangle `visible` onto the
     // whole frame.
@@ -93,7 +100,8 @@ public:
 // A renderer that draws nothing: textures have sizes only, readFrame fails. Counts draws as if unbatched.
 class NullRenderer final : public Renderer {
 public:
-    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied) override;
+    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied = true,
+                                  PixelSource source = {}) override;
     void beginFrame(const Rect& visible, Color4F clear) override;
     void drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) override;
     void pushClip(float alphaThreshold, bool inverted) override;

@@ -1,6 +1,7 @@
-// The view: the surface the engine draws into (headless EGL, SDL2 window, or none) plus the screen geometry
-// of the no-border design resolution. Backends differ only in how they make the surface and deliver events;
-// the choice of backend is made in one place, createView (engine/view/create_view.h, in the GL library).
+// The view: the surface the engine draws into (headless EGL, SDL2 window, a host's own, or none) plus the
+// screen geometry of the no-border design resolution. Backends differ only in how they make the surface and
+// deliver events; the choice of backend is made in one place, createView (engine/view/create_view.h, in the GL
+// library).
 #pragma once
 
 #include <functional>
@@ -22,7 +23,9 @@ struct GLContextAttrs {
     int stencilBits = 8;
 };
 
-enum class ViewBackend { Null, Headless, Window };
+// HostSurface: the host owns the EGL display, surface and context (an Android GLSurfaceView) and makes the
+// context current on the engine thread; the view draws into its framebuffer 0 and makes no EGL object.
+enum class ViewBackend { Null, Headless, Window, HostSurface };
 
 // Creation parameters of a view.
 struct ViewDesc {
@@ -64,9 +67,16 @@ public:
         return true;
     }
     virtual bool isHeadless() const { return true; }
+    // A surface the host owns: the host made a new GL context current on this thread (the old one is gone
+    // with every object in it), or resized the surface to `frame` pixels (the no-border geometry follows;
+    // the design size stays). Views that own their surface refuse both with a log line.
+    virtual bool contextReplaced();
+    virtual bool resize(Size frame);
 
 protected:
     explicit View(Size frame) : frame_(frame), design_(frame) {}
+    // The frame is now `frame` (finite, above zero): the no-border scale follows it.
+    void setFrameSize(Size frame);
     Size frame_;
     Size design_;
     float scale_ = 1.f;
