@@ -6,10 +6,13 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "gl_test_support.h"
 #include "host_gl_context.h"
+#include "stage/engine.h"
 
 namespace stage::gltest {
 namespace {
@@ -153,6 +156,41 @@ TEST(HostSurfaceView, ATextureWhosePixelsAreGoneDrawsTransparentWithALogLine) {
     r.endFrame();
     EXPECT_TRUE(near(readFrame(r).design(8, 8), kWhite));
     EXPECT_EQ(logs.count("the pixels of a 4x4 texture cannot be made again"), 1u);
+}
+
+// drawFrame's clock: the wall clock unless the host chose the virtual one (exactly one interval a frame).
+TEST(HostSurfaceView, AnEngineOnAHostSurfaceRunsOnTheWallClockUnlessTheHostChoosesTheVirtualOne) {
+    struct Case {
+        const char* what;
+        std::optional<Clock::Mode> chosen;
+        Clock::Mode mode;
+    };
+    const Case cases[] = {{"default", std::nullopt, Clock::Mode::Steady},
+                          {"virtual", Clock::Mode::Virtual, Clock::Mode::Virtual}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostGLContext host;
+        ASSERT_TRUE(host.open(75, 133));
+        EngineDesc desc;
+        desc.view.frame = Size(75, 133);
+        desc.view.backend = ViewBackend::HostSurface;
+        desc.makeView = [](const ViewDesc& d) { return createView(d); };
+        desc.clock = c.chosen;
+        Engine engine(std::move(desc));
+        stage::testing::TestApplication app;
+        ASSERT_TRUE(engine.launch(app));
+        const Clock::time_point start = engine.director().getClock().now();
+        engine.step(3);
+        EXPECT_EQ(engine.director().getClock().mode(), c.mode);
+        const float dt = engine.director().getDeltaTime();
+        if (c.mode == Clock::Mode::Virtual) {
+            EXPECT_EQ(dt, static_cast<float>(1.0 / 60.0));
+            EXPECT_EQ(engine.director().getClock().now() - start, std::chrono::nanoseconds(50000000));
+        } else {
+            EXPECT_GE(dt, 0.f);
+            EXPECT_LE(dt, 0.25f) << "a stall is clamped";
+        }
+    }
 }
 
 TEST(HostSurfaceView, ViewsThatOwnTheirSurfaceRefuseTheHostsReports) {

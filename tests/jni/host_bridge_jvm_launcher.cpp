@@ -1,7 +1,8 @@
-// Runs the host bridge driver (org.stagex.hostbridge.HostBridgeDriver, compiled at build time) in a Java VM
-// created here, so that a sanitizer runtime is in the executable that the VM loads libfamily_native.so into.
+// Runs a host driver (org.stagex.hostbridge.HostBridgeDriver unless --driver names another class, compiled
+// at build time) in a Java VM created here, so that a sanitizer runtime is in the executable that the VM
+// loads libfamily_native.so into.
 //
-//   host_bridge_jvm_launcher CLASS_PATH LIBRARY_DIR LOG_FILE [DRIVER_ARGUMENTS...]
+//   host_bridge_jvm_launcher CLASS_PATH LIBRARY_DIR LOG_FILE [--driver=CLASS] [DRIVER_ARGUMENTS...]
 //
 // The process's stderr (the engine's log and the VM's own messages) goes to LOG_FILE, which stays for a look
 // after a crash; the driver reads it through its native capturedLog(), and what it read is copied to the
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr char kDriver[] = "org/stagex/hostbridge/HostBridgeDriver";
+constexpr char kDriverOption[] = "--driver=";
 
 // stderr, redirected into a file; the console keeps what has been read so far.
 class StderrCapture {
@@ -92,9 +93,9 @@ bool describeException(JNIEnv* env, const char* what) {
     return true;
 }
 
-// Runs HostBridgeDriver.run(arguments); its count of failed checks, or -1 when it could not be run.
-int runDriver(JNIEnv* env, const std::vector<std::string>& arguments) {
-    jclass driver = env->FindClass(kDriver);
+// Runs the driver class's run(arguments); its count of failed checks, or -1 when it could not be run.
+int runDriver(JNIEnv* env, const std::string& driverClass, const std::vector<std::string>& arguments) {
+    jclass driver = env->FindClass(driverClass.c_str());
     if (describeException(env, "the driver class is not on the class path") || !driver)
         return -1;
     const JNINativeMethod natives[] = {
@@ -138,7 +139,9 @@ extern "C" const char* __tsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s CLASS_PATH LIBRARY_DIR LOG_FILE [DRIVER_ARGUMENTS...]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s CLASS_PATH LIBRARY_DIR LOG_FILE [--driver=CLASS] [DRIVER_ARGUMENTS...]\n",
+                     argv[0]);
         return 2;
     }
     if (!g_capture.start(argv[3])) {
@@ -160,7 +163,13 @@ int main(int argc, char** argv) {
         g_capture.finish();
         return 2;
     }
-    int failures = runDriver(env, std::vector<std::string>(argv + 4, argv + argc));
+    std::vector<std::string> arguments(argv + 4, argv + argc);
+    std::string driver = "org/stagex/hostbridge/HostBridgeDriver";
+    if (!arguments.empty() && arguments.front().rfind(kDriverOption, 0) == 0) {
+        driver = arguments.front().substr(sizeof kDriverOption - 1);
+        arguments.erase(arguments.begin());
+    }
+    int failures = runDriver(env, driver, arguments);
     vm->DestroyJavaVM();
     g_capture.finish();
     if (failures != 0)

@@ -1,12 +1,20 @@
 // The engine's JNI glue: the natives of org.stagex.lib.StageNative (jni/java/), with which a JVM host drives
-// the engine the way an Android activity does. start makes a headless EGL view, launches the process's
-// application object (made by the library's JNI_OnLoad) on the calling thread, which becomes the engine
-// thread; frame, touch, pause, resume, readFrame and stop must then come from that thread. Any other call
-// (from another thread, before start, after stop, or from a host method while an engine call is running on
-// the engine thread) is refused with a log line, never carried out. The clock is the virtual one: each frame
-// is exactly one frame interval, so a JVM host's run is deterministic.
+// the engine the way an Android activity does, in one of two ways:
+// - a surface of the host's own (GLSurfaceView.Renderer): surfaceCreated on the host's GL thread makes it the
+//   engine thread; the first surfaceChanged launches the process's application object (made by the
+//   library's JNI_OnLoad) at that frame size in the host's current context, later ones resize; a later
+//   surfaceCreated means the host's context was replaced, and every GL object is made again; drawFrame runs
+//   one frame. The clock is the wall clock (the time since the last frame, clamped after a pause or a
+//   stall), or the virtual one when the host asked for it with setVirtualClock before.
+// - headless: start makes a headless EGL view of its own and launches on the calling thread; frame runs one
+//   frame, always on the virtual clock (exactly one frame interval each), so a JVM host's run is
+//   deterministic, and readFrame copies the frame out.
+// touch, pause, resume, readFrame and stop then come from the engine thread. Any other call (from another
+// thread, before the engine is started, after stop, or from a host method while an engine call is running on
+// the engine thread) is refused with a log line, never carried out.
 #include <jni.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -36,8 +44,24 @@ std::string threadText(std::thread::id id) {
 // guards the few fields that other threads read to find out that they are refused.
 class Glue {
   public:
-    // Claims the engine for a call of `name` from this thread; false, with a log line, when it is refused.
+    // Claims the engine for a call of `name` from this thread; false, with a log line, when it is refused
+    // (also when the engine is not launched yet: a host surface that has no size).
     bool admit(const char* name) {
+        if (!admitThread(name))
+            return false;
+        if (!engine) {
+            stage::log(
+                "StageNative.%s: refused: the surface has no size yet (surfaceChanged launches the "
+                "application)",
+                name);
+            release();
+            return false;
+        }
+        return true;
+    }
+
+    // As admit, for the calls that may come before the launch (surfaceCreated, surfaceChanged).
+    bool admitThread(const char* name) {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::thread::id self = std::this_thread::get_id();
         if (!started_) {
@@ -58,11 +82,12 @@ class Glue {
         return true;
     }
 
-    // Claims a not yet started engine for this thread (start); false, with a log line, when it runs already.
-    bool admitStart() {
+    // Claims a not yet started engine for this thread (start, the first surfaceCreated); false, with a log
+    // line, when it runs already.
+    bool admitStart(const char* name) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (started_) {
-            stage::log("StageNative.start: refused: the engine is already started (engine thread %s)",
+            stage::log("StageNative.%s: refused: the engine is already started (engine thread %s)", name,
                        threadText(owner_).c_str());
             return false;
         }
@@ -86,8 +111,18 @@ class Glue {
         owner_ = std::thread::id();
     }
 
-    // The engine, touched by the engine thread only.
+    // True when started (by either way), for the calls that may only come before.
+    bool started() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return started_;
+    }
+
+    // The engine (null until a host surface has a size), touched by the engine thread only.
     std::unique_ptr<stage::Engine> engine;
+    // Set by the first surfaceCreated, for the launch at the first surfaceChanged.
+    std::string resourceRoot;
+    // The clock of a host surface: chosen before the start (setVirtualClock), read at the launch.
+    std::atomic<bool> virtualClock{false};
 
   private:
     std::mutex mutex_;
@@ -124,32 +159,48 @@ T engineCall(const char* name, T refused, Body body) {
     return result;
 }
 
-bool start(JNIEnv* env, jint width, jint height, jstring resourceRoot) {
+// The process's application object; null, with a log line, when the library's load hook made none.
+stage::Application* application(const char* name) {
     stage::Application* app = stage::Application::getInstance();
     if (!app) {
         stage::log(
-            "StageNative.start: refused: there is no application object (the library's load hook makes it)");
-        return false;
+            "StageNative.%s: refused: there is no application object (the library's load hook makes it)",
+            name);
     }
-    if (!glue().admitStart())
-        return false;
-    bool launched = guarded("start", false, [&] {
-        stage::EngineDesc desc;
-        desc.view.frame = stage::Size(static_cast<float>(width), static_cast<float>(height));
-        desc.view.backend = stage::ViewBackend::Headless;
-        desc.resourceRoot = stage::jstringToUtf8(env, resourceRoot);
-        desc.makeView = [](const stage::ViewDesc& view) { return stage::createView(view); };
-        desc.clock = stage::Clock::Mode::Virtual;
-        glue().engine = std::make_unique<stage::Engine>(std::move(desc));
-        return glue().engine->launch(*app);
-    });
+    return app;
+}
+
+// Makes the engine of a view of `backend` at width × height and launches the application in it, on this (the
+// engine) thread; on failure (logged) no engine is left.
+bool launchEngine(const char* name, stage::ViewBackend backend, jint width, jint height, std::string root,
+                  stage::Clock::Mode clock) {
+    stage::Application* app = application(name);
+    bool launched = app && guarded(name, false, [&] {
+                        stage::EngineDesc desc;
+                        desc.view.frame = stage::Size(static_cast<float>(width), static_cast<float>(height));
+                        desc.view.backend = backend;
+                        desc.resourceRoot = std::move(root);
+                        desc.makeView = [](const stage::ViewDesc& view) { return stage::createView(view); };
+                        desc.clock = clock;
+                        glue().engine = std::make_unique<stage::Engine>(std::move(desc));
+                        return glue().engine->launch(*app);
+                    });
     if (!launched) {
-        stage::log("StageNative.start: the engine could not be started (%d x %d)", static_cast<int>(width),
+        stage::log("StageNative.%s: the engine could not be started (%d x %d)", name, static_cast<int>(width),
                    static_cast<int>(height));
-        guarded("start", false, [] {
+        guarded(name, false, [] {
             glue().engine.reset();
             return true;
         });
+    }
+    return launched;
+}
+
+bool start(JNIEnv* env, jint width, jint height, jstring resourceRoot) {
+    if (!application("start") || !glue().admitStart("start"))
+        return false;
+    if (!launchEngine("start", stage::ViewBackend::Headless, width, height,
+                      stage::jstringToUtf8(env, resourceRoot), stage::Clock::Mode::Virtual)) {
         glue().end();
         return false;
     }
@@ -157,8 +208,55 @@ bool start(JNIEnv* env, jint width, jint height, jstring resourceRoot) {
     return true;
 }
 
+// The first call claims this thread as the engine thread and keeps the resource root for the launch; a later
+// one means the host's context was replaced.
+bool surfaceCreated(JNIEnv* env, jstring resourceRoot) {
+    if (!glue().started()) {
+        if (!application("surfaceCreated") || !glue().admitStart("surfaceCreated"))
+            return false;
+        glue().resourceRoot = stage::jstringToUtf8(env, resourceRoot);
+        glue().release();
+        return true;
+    }
+    if (!glue().admitThread("surfaceCreated"))
+        return false;
+    // Before the launch nothing was made in any context.
+    const bool remade =
+        !glue().engine || guarded("surfaceCreated", false, [] { return glue().engine->contextReplaced(); });
+    glue().release();
+    return remade;
+}
+
+// The first call launches the application at this frame size; later ones resize.
+bool surfaceChanged(jint width, jint height) {
+    if (!glue().admitThread("surfaceChanged"))
+        return false;
+    bool done = false;
+    if (glue().engine) {
+        done = guarded("surfaceChanged", false, [&] {
+            return glue().engine->resizeFrame(
+                stage::Size(static_cast<float>(width), static_cast<float>(height)));
+        });
+    } else {
+        done = launchEngine("surfaceChanged", stage::ViewBackend::HostSurface, width, height,
+                            glue().resourceRoot,
+                            glue().virtualClock ? stage::Clock::Mode::Virtual : stage::Clock::Mode::Steady);
+    }
+    glue().release();
+    return done;
+}
+
+bool setVirtualClock(bool on) {
+    if (glue().started()) {
+        stage::log("StageNative.setVirtualClock: refused: the clock is chosen before the engine starts");
+        return false;
+    }
+    glue().virtualClock = on;
+    return true;
+}
+
 bool stop() {
-    if (!glue().admit("stop"))
+    if (!glue().admitThread("stop"))
         return false;
     // The teardown leaves the scenes, whose exit handlers may call the host: still an admitted call.
     guarded("stop", false, [] {
@@ -218,8 +316,8 @@ jintArray readFrame(JNIEnv* env) {
     return pixels;
 }
 
-bool frame() {
-    return engineCall("frame", false, [] {
+bool frame(const char* name) {
+    return engineCall(name, false, [] {
         const uint64_t before = glue().engine->frameCount();
         glue().engine->step(1);
         return glue().engine->frameCount() != before;
@@ -267,7 +365,26 @@ JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_start(JNIEnv* env, jc
 }
 
 JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_frame(JNIEnv* /*env*/, jclass /*type*/) {
-    return toJava(frame());
+    return toJava(frame("frame"));
+}
+
+JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_surfaceCreated(JNIEnv* env, jclass /*type*/,
+                                                                          jstring resourceRoot) {
+    return toJava(surfaceCreated(env, resourceRoot));
+}
+
+JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_surfaceChanged(JNIEnv* /*env*/, jclass /*type*/,
+                                                                          jint width, jint height) {
+    return toJava(surfaceChanged(width, height));
+}
+
+JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_drawFrame(JNIEnv* /*env*/, jclass /*type*/) {
+    return toJava(frame("drawFrame"));
+}
+
+JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_setVirtualClock(JNIEnv* /*env*/, jclass /*type*/,
+                                                                           jboolean on) {
+    return toJava(setVirtualClock(on == JNI_TRUE));
 }
 
 JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_touch(JNIEnv* /*env*/, jclass /*type*/, jint phase,

@@ -3,6 +3,7 @@ package org.stagex.hostbridge;
 import java.util.ArrayDeque;
 import java.util.concurrent.Callable;
 import java.util.concurrent.FutureTask;
+import java.util.function.BooleanSupplier;
 
 import org.stagex.lib.StageNative;
 
@@ -16,8 +17,16 @@ final class EngineThread extends Thread {
     private int framesWanted;
     private int framesRun;
     private boolean quit;
+    private final BooleanSupplier frame;
 
-    EngineThread() { super("engine"); }
+    /** A thread whose frames are StageNative.frame (a headless engine). */
+    EngineThread() { this(StageNative::frame); }
+
+    /** A thread whose frames are `frame`; true when one ran (a host surface's drawFrame and swap). */
+    EngineThread(BooleanSupplier frame) {
+        super("engine");
+        this.frame = frame;
+    }
 
     /** Runs the event on the engine thread before the next frame. */
     synchronized void queueEvent(Runnable event) {
@@ -69,7 +78,7 @@ final class EngineThread extends Thread {
                 event.run();
                 continue;
             }
-            boolean ran = StageNative.frame();
+            boolean ran = frame.getAsBoolean();
             synchronized (this) {
                 --framesWanted;
                 if (ran) ++framesRun;
