@@ -8,8 +8,9 @@
 #             on by default in the phone configuration). Debian's android-liblog gives the same API on Linux,
 #             so the Android backend is built and tested here too.
 #   resources folders, and zip files (an APK) through libzip (archive_libzip.cpp), in both.
-#   views     desktop: headless EGL and an SDL2 window; phone: what the host's surface gives. Until the
-#             host-surface view exists the phone's stage_gl keeps the headless EGL view, and has no window.
+#   views     desktop: headless EGL, an SDL2 window and the host's surface; phone: the host's surface
+#             (host_surface_view.cpp, StageNative's surfaceCreated/surfaceChanged/drawFrame) and no window;
+#             the phone's stage_gl still keeps the headless EGL view for StageNative.start and the tests.
 # Sets STAGE_BACKEND_SOURCES, _LIBRARIES, _DEFINITIONS and _INCLUDE_DIRS for stage_engine;
 # STAGE_VIEW_EXCLUDE (a regular expression of the view/ sources a configuration leaves out),
 # STAGE_VIEW_LIBRARIES and STAGE_VIEW_DEFINITIONS for stage_gl.
