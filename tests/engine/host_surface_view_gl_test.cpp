@@ -140,6 +140,35 @@ TEST(HostSurfaceView, TexturesShowTheirOwnPicturesInAReplacedContext) {
     EXPECT_TRUE(near(last.design(50, 10), kBlack));
 }
 
+// A host that reports a context it kept (as a device that preserved it over a pause may): nothing is made
+// again, the textures keep their names, the frame is the same.
+TEST(HostSurfaceView, AContextTheHostKeptIsNotMadeAgain) {
+    HostGLContext host;
+    ASSERT_TRUE(host.open(16, 16));
+    auto view = hostSurface({16, 16});
+    ASSERT_NE(view, nullptr);
+    Renderer& r = view->renderer();
+    RefPtr<Texture> red = solid(r, 2, 2, kRed);
+    auto draw = [&] {
+        r.beginFrame(Rect(0, 0, 16, 16), kClearWhite);
+        drawQuad(r, Rect(0, 0, 8, 16), kWhite, red.get());
+        r.endFrame();
+        return readFrame(r);
+    };
+    const Frame before = draw();
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    LogCapture logs;
+    ASSERT_TRUE(view->contextReplaced());
+    EXPECT_TRUE(logs.contains("HostSurfaceView: the host kept its GL context; its objects are still there"));
+    const Frame after = draw();
+    EXPECT_EQ(after.rgba, before.rgba);
+    GLint again = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &again);
+    EXPECT_EQ(again, bound) << "the texture was not made again";
+    EXPECT_EQ(glIsTexture(static_cast<GLuint>(bound) + 1), GL_FALSE) << "nothing new was made";
+}
+
 TEST(HostSurfaceView, ATextureWhosePixelsAreGoneDrawsTransparentWithALogLine) {
     HostGLContext host;
     ASSERT_TRUE(host.open(16, 16));

@@ -254,6 +254,16 @@ bool GLRenderer::contextReplaced() {
     return true;
 }
 
+bool GLRenderer::objectsAreCurrent() const {
+    // A new context knows none of these names until something makes them in it; the renderer makes nothing
+    // between the host's report and this question.
+    for (const GLProgram& program : programs_) {
+        if (program.id != 0 && glIsProgram(program.id) != GL_TRUE)
+            return false;
+    }
+    return vertexBuffer_ != 0 && glIsBuffer(vertexBuffer_) == GL_TRUE;
+}
+
 bool GLRenderer::resizeTarget(int width, int height) {
     if (width < 1 || height < 1) {
         log("GLRenderer: resize to %dx%d refused", width, height);

@@ -80,6 +80,9 @@ class GLRenderer final : public Renderer {
     // between frames, on the thread where the new context is current. False, with a log line, when the new
     // context cannot be set up (the renderer then draws nothing until a later call succeeds).
     bool contextReplaced();
+    // True when the context current now still holds the renderer's objects (its programs and vertex buffer):
+    // the host kept its context, and there is nothing to make again.
+    bool objectsAreCurrent() const;
     // The surface is now width × height pixels (a host-owned surface was resized); the next frame's viewport
     // covers it. Sizes below 1 are refused with a log line.
     bool resizeTarget(int width, int height);

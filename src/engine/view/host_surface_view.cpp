@@ -22,6 +22,7 @@ class HostSurfaceView final : public View {
     explicit HostSurfaceView(Size frame) : View(frame) {}
 
     bool open(int width, int height) {
+        context_ = eglGetCurrentContext();
         // The host's context is current whenever the engine draws: nothing to make current.
         renderer_ = GLRenderer::create(GLTarget{width, height, 0, 0, [] {}});
         return renderer_ != nullptr;
@@ -30,8 +31,17 @@ class HostSurfaceView final : public View {
     // The host swaps the buffers after its frame call returns.
     void present() override {}
 
+    // A host that kept its context (an Android device may preserve it over a pause) may still report it as
+    // new: then every object is alive, and making them again would only leak the old ones.
     bool contextReplaced() override {
-        return contextIsCurrent("HostSurfaceView: context replaced") && renderer_->contextReplaced();
+        if (!contextIsCurrent("HostSurfaceView: context replaced"))
+            return false;
+        if (eglGetCurrentContext() == context_ && renderer_->objectsAreCurrent()) {
+            log("HostSurfaceView: the host kept its GL context; its objects are still there");
+            return true;
+        }
+        context_ = eglGetCurrentContext();
+        return renderer_->contextReplaced();
     }
 
     bool resize(Size frame) override {
@@ -47,6 +57,7 @@ class HostSurfaceView final : public View {
 
   private:
     std::unique_ptr<GLRenderer> renderer_;
+    EGLContext context_ = EGL_NO_CONTEXT;  // the host's context the objects were made in (only compared)
 };
 
 }  // namespace
