@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,22 +19,12 @@
 #include "host_gl_context.h"
 #include "recording_host.h"
 #include "scene/sample_document.h"
+#include "swallowed_cout.h"
 
 namespace family {
 namespace {
 
-// Standard output (the sample document, the focus lines) goes nowhere while it lives.
-class SwallowedCout {
-  public:
-    SwallowedCout() : previous_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~SwallowedCout() { std::cout.rdbuf(previous_); }
-    SwallowedCout(const SwallowedCout&) = delete;
-    SwallowedCout& operator=(const SwallowedCout&) = delete;
-
-  private:
-    std::ostringstream text_;
-    std::streambuf* previous_;
-};
+using testing::SwallowedCout;
 
 using Frames = std::map<int, std::vector<uint8_t>>;
 

@@ -16,25 +16,14 @@
 #include "family_fixture.h"
 #include "recording_host.h"
 #include "scene/sample_document.h"
+#include "swallowed_cout.h"
 
 namespace family {
 namespace {
 
 using testing::CircleWorld;
+using testing::SwallowedCout;
 using Rgba = std::array<uint8_t, 4>;
-
-// Standard output goes nowhere while it lives.
-class SwallowedCout {
-  public:
-    SwallowedCout() : previous_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~SwallowedCout() { std::cout.rdbuf(previous_); }
-    SwallowedCout(const SwallowedCout&) = delete;
-    SwallowedCout& operator=(const SwallowedCout&) = delete;
-
-  private:
-    std::ostringstream text_;
-    std::streambuf* previous_;
-};
 
 int brightest(const Rgba& p) {
     return std::max({p[0], p[1], p[2]});
