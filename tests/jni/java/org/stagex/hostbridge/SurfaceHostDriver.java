@@ -86,6 +86,10 @@ public final class SurfaceHostDriver {
             thrown.printStackTrace();
             driver.check(false, "the run ended with " + thrown);
         }
+        // Through the glue's and the helper's locks this also shows a thread sanitizer that the engine
+        // threads' work came before the process exits (the Java joins are invisible to it).
+        driver.check(!StageNative.drawFrame(), "a frame after the engine threads have ended is refused");
+        TestGLContext.close();
         System.out.println(driver.failures == 0 ? "all checks passed" : driver.failures + " check(s) failed");
         return driver.failures;
     }
@@ -132,7 +136,9 @@ public final class SurfaceHostDriver {
             });
             check(!gl.call(StageNative::drawFrame), "a frame before the surface has a size is refused");
             checkLogged("StageNative.drawFrame: refused: the surface has no size yet");
-            check(gl.call(() -> StageNative.surfaceChanged(width, height)), "the first surfaceChanged launches");
+            check(!gl.call(() -> StageNative.surfaceChanged(0, height)), "a surface of no width does not launch");
+            checkLogged("StageNative.surfaceChanged: the engine could not be started (0 x " + height + ")");
+            check(gl.call(() -> StageNative.surfaceChanged(width, height)), "the next surfaceChanged launches");
             check(!StageNative.drawFrame(), "a frame from another thread is refused");
             checkLogged("StageNative.drawFrame: refused: called on thread");
             check(!StageNative.surfaceChanged(width, height), "a resize from another thread is refused");
