@@ -6,6 +6,7 @@
 #include "stage/application.h"
 #include "stage/files.h"
 #include "stage/log.h"
+#include "stage/raster_cache.h"
 #include "stage/touch.h"
 
 namespace stage {
@@ -121,7 +122,11 @@ bool Engine::contextReplaced() {
         log("Engine::contextReplaced: the engine is not launched");
         return false;
     }
-    return view_->contextReplaced();
+    if (!view_->contextReplaced())
+        return false;
+    // Pictures drawn into render targets of the old context are gone with it: drawn again when next needed.
+    Director::getInstance()->getRasterCache().dropPictures();
+    return true;
 }
 
 bool Engine::resizeFrame(Size frame) {

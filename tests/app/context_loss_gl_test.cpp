@@ -2,9 +2,14 @@
 // frames (in the middle of the fly-in, after a label changed, during the fade into the focus scene), makes a
 // new one current and reports it, and the frames that follow are the same, bit for bit, as those of a run
 // whose context was never lost, at the same virtual time. llvmpipe gives the names of a new context out from
-// 1 again, so a renderer that kept a stale name would show another picture: every pixel is compared. Also a
-// resize with the same context, and a rotation to the other orientation and back.
+// 1 again, so a renderer that kept a stale name would show another picture: every pixel is compared. That is
+// with the raster cache off, and with it on for circles that do not float (a floating circle's picture made
+// again after a loss is taken at another fraction of a pixel than the uninterrupted run's was, which
+// resampling shows), where the pictures are made again in the new context. Also a rotation to the other
+// orientation and back, with the same context.
 #include <gtest/gtest.h>
+
+#include <boost/property_tree/json_parser.hpp>
 
 #include <cstdlib>
 #include <map>
@@ -19,6 +24,7 @@
 #include "host_gl_context.h"
 #include "recording_host.h"
 #include "scene/sample_document.h"
+#include "stage/raster_cache.h"
 #include "swallowed_cout.h"
 
 namespace family {
@@ -30,11 +36,16 @@ using Frames = std::map<int, std::vector<uint8_t>>;
 
 // One run of the home screen with the sample document on the host's context at `frame`, on the virtual
 // clock: the label changes at frame 100, circle 0 is tapped at 300 and the host reports "back" at 520. The
-// context is lost before each frame in `losses`; the frames in `kept` are read back.
+// context is lost before each frame in `losses`; the frames in `kept` are read back. `cached`: the raster
+// cache as the app has it and the sample's circles held still on their seats (else every node is drawn
+// directly, and the circles float).
 struct HomeRun {
     stage::Size frame;
+    bool cached;
     std::set<int> losses;
     std::set<int> kept;
+    // Nodes drawn from their pictures in the last frame.
+    mutable int drawnCached = 0;
 
     Frames frames() const {
         stage::testing::HostGLContext host;
@@ -44,13 +55,20 @@ struct HomeRun {
         desc.clock = stage::Clock::Mode::Virtual;
         // The host's hub keeps the last document and text for the next home scene: every run starts from
         // the same ones.
+        boost::property_tree::ptree document = compose_sample_document({});
+        for (auto& [key, circle] : document.get_child("circles")) {
+            if (cached)
+                circle.put("config.with.idle", false);
+        }
         std::ostringstream json;
-        write_sample_document(json, {});
+        boost::property_tree::write_json(json, document, false);
         notify_stage_sceneJSONChanged("FamilyScene", json.str());
         notify_stage_setTextChanged("FamilyScene", "${Orvane}", "");
         stage::Engine engine(desc);
         FamilyApp app;
         EXPECT_TRUE(engine.launch(app));
+        if (!cached)
+            engine.director().getRasterCache().setBudget(0);
         std::srand(20);
         stage::Vec2 tapped;
         Frames out;
@@ -73,6 +91,7 @@ struct HomeRun {
                 EXPECT_TRUE(engine.readFrame(out[i], width, height)) << "frame " << i;
             }
         }
+        drawnCached = engine.director().getRasterCache().stats().drawnCached;
         return out;
     }
 
@@ -118,25 +137,47 @@ std::string differences(const Frames& expected, const Frames& seen, int width) {
     return text.str();
 }
 
-TEST(ContextLoss, FramesAfterALostContextAreThoseOfAnUninterruptedRun) {
-    // 60: mid fly-in; 130: the label changed at 100; 350: during the fade (the tap ended at 306); 560:
-    // home again after "back".
-    const std::set<int> losses = {60, 130, 350, 560};
+// 60: mid fly-in; 130: the label changed at 100; 350: during the fade (the tap ended at 306); 560: home
+// again after "back".
+const std::set<int> kLosses = {60, 130, 350, 560};
+
+std::set<int> keptFrames() {
     std::set<int> kept;
-    for (int loss : losses) kept.insert({loss, loss + 1, loss + 30});
+    for (int loss : kLosses) kept.insert({loss, loss + 1, loss + 30});
     kept.insert(639);
+    return kept;
+}
+
+TEST(ContextLoss, FramesAfterALostContextAreThoseOfAnUninterruptedRun) {
+    const std::set<int> kept = keptFrames();
     for (const stage::Size frame : {stage::Size(750, 1334), stage::Size(1080, 1920)}) {
         SCOPED_TRACE(frame.width);
         SwallowedCout out;
         stage::testing::LogCapture logs;
-        const Frames plain = HomeRun{frame, {}, kept}.frames();
-        const Frames lost = HomeRun{frame, losses, kept}.frames();
+        const Frames plain = HomeRun{frame, false, {}, kept}.frames();
+        const Frames lost = HomeRun{frame, false, kLosses, kept}.frames();
         ASSERT_EQ(plain.size(), kept.size());
         EXPECT_EQ(differences(plain, lost, static_cast<int>(frame.width)), "");
         // The run really shows the steps: the label, the fade's black, the home screen again.
         EXPECT_NE(plain.at(131), plain.at(61));
         EXPECT_EQ(logs.count("cannot be made again"), 0u) << logs.find("cannot be made again");
     }
+}
+
+// The pictures the raster cache drew into render targets are gone with the context: it draws the circles
+// directly again, then from pictures made in the new one, and no frame shows the difference.
+TEST(ContextLoss, ThroughTheRasterCacheTheFramesAreTheSameToo) {
+    const std::set<int> kept = keptFrames();
+    const stage::Size frame(1080, 1920);
+    SwallowedCout out;
+    const HomeRun plainRun{frame, true, {}, kept};
+    const HomeRun lostRun{frame, true, kLosses, kept};
+    const Frames plain = plainRun.frames();
+    const Frames lost = lostRun.frames();
+    ASSERT_EQ(plain.size(), kept.size());
+    EXPECT_EQ(differences(plain, lost, static_cast<int>(frame.width)), "");
+    EXPECT_GT(lostRun.drawnCached, 0) << "pictures were made in the new context";
+    EXPECT_EQ(lostRun.drawnCached, plainRun.drawnCached);
 }
 
 // A rotation reported with the same context: the no-border geometry follows the new frame, the content scale

@@ -108,6 +108,10 @@ void GLRenderTarget::destroy() {
         glDeleteRenderbuffers(1, &depth_);
     if (stencil_ != 0)
         glDeleteRenderbuffers(1, &stencil_);
+    forget();
+}
+
+void GLRenderTarget::forget() {
     framebuffer_ = depth_ = stencil_ = 0;
     width_ = height_ = 0;
 }

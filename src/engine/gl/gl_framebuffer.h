@@ -44,6 +44,8 @@ class GLRenderTarget {
     bool attach(GLuint texture, int width, int height);
     // Frees the GL objects (the context must be current).
     void destroy();
+    // The context they were made in is gone: the names are dropped, not deleted; attach makes them again.
+    void forget();
 
     GLuint id() const { return framebuffer_; }
 

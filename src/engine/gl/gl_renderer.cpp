@@ -240,6 +240,9 @@ bool GLRenderer::contextReplaced() {
     ++link_->generation;
     for (GLProgram& program : programs_) program = GLProgram{};
     vertexBuffer_ = 0;
+    renderTarget_.forget();
+    inTarget_ = false;
+    frameClips_.clear();
     batch_.clear();
     batchTexture_ = nullptr;
     batchName_ = 0;
@@ -810,7 +813,12 @@ RefPtr<Texture> GLRenderer::createRenderTarget(int width, int height) {
     // Drawing into it after makeTexture2D's binding: the batch must bind its own texture again.
     batchName_ = 0;
     batchTexture_ = nullptr;
-    auto* texture = new GLTexture(link_, name, width, height, true, false);
+    // What is drawn into it is its owner's to draw again after a context loss; until then it is what a new
+    // one is, transparent.
+    auto transparent = [bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4] {
+        return std::vector<uint8_t>(bytes, 0);
+    };
+    auto* texture = new GLTexture(link_, name, width, height, true, false, std::move(transparent));
     RefPtr<Texture> result(texture);
     texture->release();  // the RefPtr holds the only reference
     return result;
@@ -830,7 +838,7 @@ bool GLRenderer::beginRenderTarget(const Texture& target, const Rect& area) {
     }
     makeCurrent();
     flush();  // what the frame has waiting goes into the frame
-    if (!renderTarget_.attach(ours->name(), target.width(), target.height())) {
+    if (!renderTarget_.attach(currentName(*ours), target.width(), target.height())) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
         return false;
     }

@@ -22,8 +22,9 @@ class Fingerprint final : public Renderer {
     bool bounded() const { return bounded_; }
     Rect bounds() const { return Rect(minX_, minY_, maxX_ - minX_, maxY_ - minY_); }
 
-    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied) override {
-        return real_.createTexture(width, height, pixels, premultiplied);
+    RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied,
+                                  PixelSource source) override {
+        return real_.createTexture(width, height, pixels, premultiplied, std::move(source));
     }
     void beginFrame(const Rect&, Color4F) override {}
     void drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) override {
