@@ -11,6 +11,9 @@
 // The pictures hold on every CPU: they are drawn by Mesa's software rasteriser with its x86 vector (SSE) code
 // paths off, which round differently (up to 4 levels on a few hundred pixels) from the generic paths that
 // ARM64 takes.
+// The pictures' labels are Pango's: in the phone configuration, whose text is FreeType's, the area of each
+// label and its capsule is compared by the mean colour of narrow columns instead (where the ink is and how
+// much of it), and left out of the comparisons above.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include "stage/image.h"
 #include "stage/log.h"
 #include "stage/raster_cache.h"
+#include "stage/rich_text.h"
 #include "stage/transition_scene.h"
 
 namespace family {
@@ -37,9 +41,95 @@ namespace {
 
 using testing::LaunchedApp;
 
+#if defined(FAMILY_PHONE)
+constexpr bool kTextIsFreeType = true;
+#else
+constexpr bool kTextIsFreeType = false;
+#endif
 constexpr int kTolerance = 2;
 constexpr int kOutlierShare = 5000;         // at most one pixel in this many beyond the tolerance
 constexpr size_t kResampledOutliers = 500;  // cached frames: pixels that may fall outside their range
+
+// A rectangle of frame pixels, y down, right and bottom excluded.
+struct PixelArea {
+    int left, top, right, bottom;
+};
+
+// The labels of the running scene (and of both scenes of a transition) and their capsules (a label's height
+// to each side), in frame pixels.
+std::vector<PixelArea> labelAreas(stage::Engine& engine) {
+    std::vector<PixelArea> areas;
+    const stage::View& view = *engine.view();
+    const stage::Vec2 origin = view.getVisibleOrigin();
+    const float frameH = view.getFrameSize().height;
+    std::vector<stage::Node*> nodes = {engine.director().getRunningScene()};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (stage::Node* child : nodes[i]->getChildren()) nodes.push_back(child);
+        if (auto* transition = dynamic_cast<stage::TransitionScene*>(nodes[i])) {
+            for (stage::Scene* scene : {transition->getOutScene(), transition->getInScene()}) {
+                if (scene && scene->isVisible())
+                    nodes.push_back(scene);
+            }
+        }
+        if (!dynamic_cast<stage::RichText*>(nodes[i]))
+            continue;
+        const stage::Size size = nodes[i]->getContentSize();
+        float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+        for (stage::Vec2 corner : {stage::Vec2(0, 0), stage::Vec2(size.width, 0), stage::Vec2(0, size.height),
+                                   stage::Vec2(size.width, size.height)}) {
+            const stage::Vec2 world = nodes[i]->convertToWorldSpace(corner);
+            const float x = (world.x - origin.x) * view.getScale();
+            const float y = frameH - (world.y - origin.y) * view.getScale();
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+            maxY = std::max(maxY, y);
+        }
+        const float grow = maxY - minY;
+        areas.push_back({int(minX - grow), int(minY - 4), int(maxX + grow) + 1, int(maxY + 4) + 1});
+    }
+    return areas;
+}
+
+// In columns a quarter of the area's height wide, the mean colour of two RGBA frames of width w must agree
+// within this many levels: the two text stacks differ by about 1.3, text moved by 2 pixels by about 5.
+// Cached frames resample their circles' pictures, labels included, which moves the means by about 3.5 more.
+constexpr double kAreaTolerance = 3;
+constexpr double kCachedAreaTolerance = 7;
+
+void expectSameInk(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected, int w, int h,
+                   const PixelArea& area, double tolerance) {
+    const PixelArea clipped{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, w),
+                            std::min(area.bottom, h)};
+    const int column = std::max(4, (clipped.bottom - clipped.top) / 4);
+    for (int left = clipped.left; left < clipped.right; left += column) {
+        double sum[2][3] = {};
+        long count = 0;
+        for (int y = clipped.top; y < clipped.bottom; ++y) {
+            for (int x = left; x < std::min(left + column, clipped.right); ++x, ++count) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                for (size_t c = 0; c < 3; ++c) {
+                    sum[0][c] += actual[i + c];
+                    sum[1][c] += expected[i + c];
+                }
+            }
+        }
+        for (size_t c = 0; count > 0 && c < 3; ++c) {
+            EXPECT_NEAR(sum[0][c] / double(count), sum[1][c] / double(count), tolerance)
+                << "label area (" << area.left << ", " << area.top << ")-(" << area.right << ", "
+                << area.bottom << "), column at x " << left << ", channel " << c;
+        }
+    }
+}
+
+// Puts the expected pixels of an area into the frame, so the pixel comparisons leave it out.
+void takeArea(std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected, int w, int h,
+              const PixelArea& area) {
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, h); ++y) {
+        for (int x = std::max(area.left, 0); x < std::min(area.right, w); ++x) {
+            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+            std::copy(expected.begin() + long(i), expected.begin() + long(i) + 4, actual.begin() + long(i));
+        }
+    }
+}
 
 std::string picturePath(const std::string& name) {
     return std::string(FAMILY_SOURCE_DIR) + "/tests/scene/frames/" + name + ".png";
@@ -64,6 +154,12 @@ void expectFrame(stage::Engine& engine, const std::string& name) {
     ASSERT_TRUE(expected) << path << ": " << error << " (FAMILY_UPDATE_FRAMES=1 writes it)";
     ASSERT_EQ(expected->width, w);
     ASSERT_EQ(expected->height, h);
+    if (kTextIsFreeType) {
+        for (const PixelArea& area : labelAreas(engine)) {
+            expectSameInk(rgba, expected->pixels, w, h, area, cached ? kCachedAreaTolerance : kAreaTolerance);
+            takeArea(rgba, expected->pixels, w, h, area);
+        }
+    }
     if (cached) {
         const testing::NearbyDifference d = testing::compareNearby(rgba, expected->pixels, w, h, kTolerance);
         EXPECT_LE(d.outliers, kResampledOutliers)

@@ -181,14 +181,12 @@ void pictureChecks() {
         !stage::decodeImage(cut.data(), cut.size(), &error) && error.find("corrupt PNG") != std::string::npos,
         error);
 
-    // The header's width (bytes 16..19, big-endian) raised to 9000 pixels.
-    std::vector<uint8_t> wide = bytes;
-    if (wide.size() > 20) {
-        wide[16] = 0, wide[17] = 0, wide[18] = 0x23, wide[19] = 0x28;
-    }
+    // A sound PNG of 9000 x 1 pixels (a header edited by hand would fail its checksum first).
+    const std::vector<uint8_t> row(9000 * 4, 255);
     error.clear();
+    const bool written = stage::writePng("/tmp/wide.png", 9000, 1, row.data(), &error);
     check("pictures: a picture wider than 8192 pixels is refused",
-          !stage::decodeImage(wide.data(), wide.size(), &error) && error.find("8192") != std::string::npos,
+          written && !stage::decodeImageFile("/tmp/wide.png", &error) && error.find("8192") != std::string::npos,
           error);
 }
 

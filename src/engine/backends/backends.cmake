@@ -4,9 +4,10 @@
 #             (text_freetype.cpp). The desktop carries the FreeType backend too, so that the two can be
 #             compared and measured side by side; stage::renderText is the configuration's own (text.cpp).
 #   pictures  desktop: libpng and libjpeg (image_libpng.cpp); phone: stb_image (image_stb.cpp), as on the web.
-#   log       stderr (log_stderr.cpp), or liblog, the Android log, with FAMILY_ANDROID_LOG (log_android.cpp;
-#             on by default in the phone configuration). Debian's android-liblog gives the same API on Linux,
-#             so the Android backend is built and tested here too.
+#   log       stderr (log_stderr.cpp), or liblog, the Android log, with FAMILY_ANDROID_LOG (log_android.cpp),
+#             which a build for Android turns on. Debian's android-liblog gives the same API on Linux, so the
+#             Android backend is built and tested here too; its lines go to no stderr there, which the tests
+#             that read the log from a child's stderr need.
 #   resources folders, and zip files (an APK) through libzip (archive_libzip.cpp), in both.
 #   views     desktop: headless EGL, an SDL2 window and the host's surface; phone: the host's surface
 #             (host_surface_view.cpp, StageNative's surfaceCreated/surfaceChanged/drawFrame) and no window;
@@ -25,7 +26,7 @@ set(STAGE_BACKEND_LIBRARIES PkgConfig::FREETYPE_HARFBUZZ PkgConfig::LIBZIP)
 set(STAGE_BACKEND_DEFINITIONS "")
 set(STAGE_BACKEND_INCLUDE_DIRS "")
 
-option(FAMILY_ANDROID_LOG "Send the engine's log to liblog (the Android log)" ${FAMILY_PHONE})
+option(FAMILY_ANDROID_LOG "Send the engine's log to liblog (the Android log)" OFF)
 if(FAMILY_ANDROID_LOG)
   find_path(FAMILY_LIBLOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android REQUIRED)
   find_library(FAMILY_LIBLOG_LIBRARY log PATH_SUFFIXES android REQUIRED)

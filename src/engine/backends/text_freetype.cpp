@@ -255,6 +255,11 @@ Face* faceFor(const std::u32string& text, size_t i, Face* previous, const std::v
     if (previous && (attachesToPrevious(cp) || (i > 0 && text[i - 1] == 0x200D && previous->colour)) &&
         (previous->has(cp) || previous->colour || cp == 0x200D || isVariationSelector(cp)))
         return previous;
+    // A space stays in the text face before it (as Pango keeps it): its width is that face's.
+    if (previous && !previous->colour && previous->has(cp) &&
+        hb_unicode_general_category(hb_unicode_funcs_get_default(), cp) ==
+            HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR)
+        return previous;
     if (wantsColour(text, i)) {
         for (Face* face : chain) {
             if (face->colour && face->has(cp))
@@ -322,8 +327,10 @@ std::vector<Shaped> shapeParagraph(const std::u32string& text, const std::vector
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
         for (unsigned g = 0; g < count; ++g) {
-            out.push_back({runFace, info[g].codepoint, pos[g].x_advance / 64.0, pos[g].x_offset / 64.0,
-                           -pos[g].y_offset / 64.0, info[g].cluster});
+            // Whole pixels, as Pango places glyphs: the same text measures the same in both backends.
+            out.push_back({runFace, info[g].codepoint, std::round(pos[g].x_advance / 64.0),
+                           std::round(pos[g].x_offset / 64.0), -std::round(pos[g].y_offset / 64.0),
+                           info[g].cluster});
         }
     };
     for (size_t i = 0; i < text.size(); ++i) {
