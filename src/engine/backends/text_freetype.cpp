@@ -594,12 +594,12 @@ TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinit
     TextBitmap bitmap;
     if (utf8.empty())
         return bitmap;
-    scale = detail::usableScale(scale);
+    const detail::TextRequest request = detail::textRequest(font, scale);
     const std::u32string text = usableText(utf8);
-    float px = detail::pixelSize(font, scale);
-    const float boxW = detail::boxSide(font.dimensions.width, scale, "width");
-    const float boxH = detail::boxSide(font.dimensions.height, scale, "height");
-    const bool wrapped = font.wrap && boxW > 0.f;
+    scale = request.scale;
+    float px = request.px;
+    const float boxW = request.boxW, boxH = request.boxH;
+    const bool wrapped = request.wrapped;
 
     FontStack& stack = fontStack();
     std::lock_guard<std::mutex> lock(stack.mutex);

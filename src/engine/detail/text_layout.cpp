@@ -11,8 +11,7 @@ float finiteOr(float value, float fallback) {
     return std::isfinite(value) ? value : fallback;
 }
 
-}  // namespace
-
+// The scale when it is positive and finite, else 1 with a log line.
 float usableScale(float scale) {
     if (!(scale > 0.f) || !std::isfinite(scale)) {
         log("renderText: scale %g is not usable, using 1", double(scale));
@@ -21,15 +20,7 @@ float usableScale(float scale) {
     return scale;
 }
 
-void cutToTextLimit(std::string& text) {
-    if (text.size() <= kMaxTextBytes)
-        return;
-    size_t cut = kMaxTextBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
-    log("renderText: text of %zu bytes is cut to its first %zu bytes", text.size(), cut);
-    text.resize(cut);
-}
-
+// The font size in pixels: size × scale, a bad value replaced by the default size, clamped to a sane range.
 float pixelSize(const FontDefinition& font, float scale) {
     float px = font.fontSize * scale;
     if (!(px > 0.f)) {  // zero, negative or NaN
@@ -45,6 +36,8 @@ float pixelSize(const FontDefinition& font, float scale) {
     return std::max(px, kMinPixelSize);
 }
 
+// A box side in pixels; 0 for "no box", also for values that are not usable (`which` names the side in the
+// log line).
 float boxSide(float points, float scale, const char* which) {
     float px = points * scale;
     if (points == 0.f)
@@ -54,6 +47,27 @@ float boxSide(float points, float scale, const char* which) {
         return 0.f;
     }
     return std::min(px, float(kMaxBitmapSide));
+}
+
+}  // namespace
+
+void cutToTextLimit(std::string& text) {
+    if (text.size() <= kMaxTextBytes)
+        return;
+    size_t cut = kMaxTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+    log("renderText: text of %zu bytes is cut to its first %zu bytes", text.size(), cut);
+    text.resize(cut);
+}
+
+TextRequest textRequest(const FontDefinition& font, float scale) {
+    TextRequest request;
+    request.scale = usableScale(scale);
+    request.px = pixelSize(font, request.scale);
+    request.boxW = boxSide(font.dimensions.width, request.scale, "width");
+    request.boxH = boxSide(font.dimensions.height, request.scale, "height");
+    request.wrapped = font.wrap && request.boxW > 0.f;
+    return request;
 }
 
 double alignFactor(TextHAlign align) {

@@ -20,18 +20,18 @@ constexpr int kMaxBitmapSide = 4096;
 // More text than this cannot show in a label of kMaxBitmapSide pixels; shaping it would only cost time.
 constexpr size_t kMaxTextBytes = 64 * 1024;
 
-// The scale when it is positive and finite, else 1 with a log line.
-float usableScale(float scale);
-
 // Cuts the text at kMaxTextBytes on a character boundary, with a log line when it does.
 void cutToTextLimit(std::string& text);
 
-// The font size in pixels: size × scale, a bad value replaced by the default size, clamped to a sane range.
-float pixelSize(const FontDefinition& font, float scale);
-
-// A box side in pixels; 0 for "no box", also for values that are not usable (`which` names the side in the
-// log line).
-float boxSide(float points, float scale, const char* which);
+// What a call asks for, its bad values fixed (each with its log line): the scale, the font size and the
+// box's sides in pixels (0: no box on that side), and whether lines wrap at the box's width.
+struct TextRequest {
+    float scale = 1.f;
+    float px = 0.f;
+    float boxW = 0.f, boxH = 0.f;
+    bool wrapped = false;
+};
+TextRequest textRequest(const FontDefinition& font, float scale);
 
 // The text's logical extents in pixels (fractional): where the backend puts their top-left corner when it
 // draws at the origin, and their size.

@@ -1,8 +1,8 @@
 // Text in the web build: the browser's 2D canvas measures, wraps and fills the text (stage_web.js), the way a
 // phone's platform draws text; the bitmap's size and placement, the fixes of bad input and the read-back
-// into premultiplied RGBA follow the same rules as the desktop's Pango text (backends/text_pango.cpp). Fonts come from the
-// browser: a family it lacks falls back to its default sans-serif face, which covers Chinese and emoji where
-// the system has such fonts.
+// into premultiplied RGBA follow the same rules as the desktop's Pango text (backends/text_pango.cpp). Fonts
+// come from the browser: a family it lacks falls back to its default sans-serif face, which covers Chinese
+// and emoji where the system has such fonts.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -97,12 +97,12 @@ TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float
     TextBitmap bitmap;
     if (utf8.empty())
         return bitmap;
-    scale = detail::usableScale(scale);
+    const detail::TextRequest request = detail::textRequest(font, scale);
     const std::string text = usableText(utf8);
-    float px = detail::pixelSize(font, scale);
-    const float boxW = detail::boxSide(font.dimensions.width, scale, "width");
-    const float boxH = detail::boxSide(font.dimensions.height, scale, "height");
-    const bool wrapped = font.wrap && boxW > 0.f;
+    scale = request.scale;
+    float px = request.px;
+    const float boxW = request.boxW, boxH = request.boxH;
+    const bool wrapped = request.wrapped;
 
     if (font.overflow == TextOverflow::Shrink && (boxW > 0.f || boxH > 0.f)) {
         px = detail::shrinkToFit(px, boxW, boxH, wrapped, [&](float size) {
