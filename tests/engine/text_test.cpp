@@ -168,6 +168,18 @@ TEST(Text, MissingFontFallsBackToTheDefaultFace) {
     EXPECT_FALSE(inkOf(renderText("Fallback text", droid)).empty());
 }
 
+TEST(Text, ALabelDrawnAgainAfterManyLargeOnesIsTheSame) {
+    // The large alphabets hold more glyph pictures than a glyph cache would keep (about 9 MB at these sizes).
+    const std::string label = "Again 再次 🙂";
+    const TextBitmap first = renderText(label, font(24.f));
+    for (float size = 200.f; size <= 560.f; size += 60.f) {
+        EXPECT_FALSE(inkOf(renderText("ABCDEFGHIJKLMNOPQRSTUVWXYZ", font(size))).empty());
+    }
+    const TextBitmap again = renderText(label, font(24.f));
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_EQ(again.pixels, first.pixels);
+}
+
 TEST(Text, EmptyTextGivesNothing) {
     TextBitmap b = renderText("", font());
     EXPECT_EQ(b.width, 0);

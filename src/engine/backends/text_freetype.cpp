@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "detail/text_backends.h"
@@ -458,39 +459,125 @@ void blendPixel(uint8_t* dst, int r, int g, int b, int a, int cover) {
     dst[3] = uint8_t(sa + (dst[3] * keep + 127) / 255);
 }
 
-// A grey coverage bitmap (FreeType's 8-bit mode) in one paint at (left, top) of the canvas.
-void blendCoverage(Canvas& canvas, const FT_Bitmap& bitmap, int left, int top, Paint paint) {
-    for (int y = 0; y < int(bitmap.rows); ++y) {
-        const int cy = top + y;
-        if (cy < 0 || cy >= canvas.height)
-            continue;
-        const uint8_t* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
-        for (int x = 0; x < int(bitmap.width); ++x) {
-            const int cx = left + x;
-            if (cx < 0 || cx >= canvas.width)
-                continue;
-            uint8_t* dst = canvas.rgba.data() + (size_t(cy) * size_t(canvas.width) + size_t(cx)) * 4;
-            blendPixel(dst, paint.r, paint.g, paint.b, paint.a, row[x]);
-        }
+// A rendered glyph: grey coverage (outline glyphs) or premultiplied B, G, R, A (colour glyphs), rows top to
+// bottom, its top-left corner at (left, -top) from the pen.
+struct GlyphImage {
+    int left = 0, top = 0, width = 0, rows = 0;
+    bool colour = false;
+    std::vector<uint8_t> pixels;
+};
+
+GlyphImage imageOf(const FT_Bitmap& bitmap, int left, int top) {
+    GlyphImage image;
+    image.left = left;
+    image.top = top;
+    image.width = int(bitmap.width);
+    image.rows = int(bitmap.rows);
+    image.colour = bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    const size_t rowBytes = size_t(image.width) * (image.colour ? 4 : 1);
+    image.pixels.resize(rowBytes * size_t(image.rows));
+    for (int y = 0; y < image.rows; ++y) {
+        std::memcpy(image.pixels.data() + rowBytes * size_t(y),
+                    bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch, rowBytes);
     }
+    return image;
 }
 
-// A colour bitmap (FreeType's premultiplied BGRA) scaled by `scale`, its top-left corner at (left, top) in
-// fractional canvas pixels; each canvas pixel takes the area-weighted mean of the bitmap pixels it covers.
-void blendColour(Canvas& canvas, const FT_Bitmap& bitmap, double left, double top, double scale, int alpha) {
-    const double w = bitmap.width * scale, h = bitmap.rows * scale;
-    const int x0 = std::max(0, int(std::floor(left))), x1 = std::min(canvas.width, int(std::ceil(left + w)));
-    const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(canvas.height, int(std::ceil(top + h)));
-    for (int cy = y0; cy < y1; ++cy) {
-        const double sy0 = std::max(0.0, (cy - top) / scale),
-                     sy1 = std::min(double(bitmap.rows), (cy + 1 - top) / scale);
-        for (int cx = x0; cx < x1; ++cx) {
-            const double sx0 = std::max(0.0, (cx - left) / scale),
-                         sx1 = std::min(double(bitmap.width), (cx + 1 - left) / scale);
+// Rendered glyphs, kept between calls (a label changes often, its glyphs seldom): by face, glyph, size and
+// stroke. Emptied when it holds more than kBudget bytes.
+class GlyphCache {
+  public:
+    struct Key {
+        const Face* face;
+        unsigned id;
+        long size64;    // pixel size in 1/64
+        long stroke64;  // the outline's radius in 1/64, or -1 for the glyph's body
+        bool operator==(const Key& o) const {
+            return face == o.face && id == o.id && size64 == o.size64 && stroke64 == o.stroke64;
+        }
+    };
+
+    template <class Make>
+    const GlyphImage& get(const Key& key, Make make) {
+        if (auto found = images_.find(key); found != images_.end())
+            return found->second;
+        GlyphImage image = make();
+        if (bytes_ + image.pixels.size() > kBudget) {
+            images_.clear();
+            bytes_ = 0;
+        }
+        bytes_ += image.pixels.size();
+        return images_.emplace(key, std::move(image)).first->second;
+    }
+
+  private:
+    static constexpr size_t kBudget = 8 << 20;
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            size_t h = std::hash<const void*>()(k.face);
+            for (long v : {long(k.id), k.size64, k.stroke64}) h = h * 1000003u ^ std::hash<long>()(v);
+            return h;
+        }
+    };
+    std::unordered_map<Key, GlyphImage, Hash> images_;
+    size_t bytes_ = 0;
+};
+
+GlyphCache& glyphCache() {
+    static GlyphCache* cache = new GlyphCache;  // used under the font stack's mutex
+    return *cache;
+}
+
+// The glyph's body, or with a stroker its outline band (the path stroked on both sides; the body covers the
+// inner half), at the size the face was last set to.
+GlyphImage renderOutline(Face* face, unsigned id, FT_Stroker stroker) {
+    if (FT_Load_Glyph(face->ft, id, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
+        return {};
+    FT_GlyphSlot slot = face->ft->glyph;
+    if (!stroker) {
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            return {};
+        return imageOf(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+    }
+    FT_Glyph outline = nullptr;
+    if (FT_Get_Glyph(slot, &outline) != 0)
+        return {};
+    GlyphImage image;
+    if (FT_Glyph_Stroke(&outline, stroker, 1) == 0 &&
+        FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+        auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(outline);
+        image = imageOf(bitmap->bitmap, bitmap->left, bitmap->top);
+    }
+    FT_Done_Glyph(outline);
+    return image;
+}
+
+// A colour glyph at `scale` times its strike's size, premultiplied R, G, B, A: each pixel the area-weighted
+// mean of the strike's pixels it covers, placed at whole pixels.
+GlyphImage renderColour(Face* face, unsigned id, double scale) {
+    if (FT_Load_Glyph(face->ft, id, FT_LOAD_COLOR) != 0 ||
+        face->ft->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_BGRA)
+        return {};
+    const FT_GlyphSlot slot = face->ft->glyph;
+    const FT_Bitmap& strike = slot->bitmap;
+    GlyphImage image;
+    image.colour = true;
+    image.left = int(std::lround(slot->bitmap_left * scale));
+    image.top = int(std::lround(slot->bitmap_top * scale));
+    image.width = int(std::ceil(strike.width * scale));
+    image.rows = int(std::ceil(strike.rows * scale));
+    image.pixels.resize(size_t(image.width) * size_t(image.rows) * 4);
+    // The mean over an image pixel, which covers 1 / scale² strike pixels; parts of it outside the strike are
+    // transparent.
+    const double area = scale * scale;
+    for (int y = 0; y < image.rows; ++y) {
+        const double sy0 = y / scale, sy1 = std::min(double(strike.rows), (y + 1) / scale);
+        for (int x = 0; x < image.width; ++x) {
+            const double sx0 = x / scale, sx1 = std::min(double(strike.width), (x + 1) / scale);
             double sum[4] = {0, 0, 0, 0};
             for (int sy = int(sy0); sy < int(std::ceil(sy1)); ++sy) {
                 const double wy = std::min(sy1, sy + 1.0) - std::max(sy0, double(sy));
-                const uint8_t* row = bitmap.buffer + std::ptrdiff_t(sy) * bitmap.pitch;
+                const uint8_t* row = strike.buffer + std::ptrdiff_t(sy) * strike.pitch;
                 for (int sx = int(sx0); sx < int(std::ceil(sx1)); ++sx) {
                     const double weight = wy * (std::min(sx1, sx + 1.0) - std::max(sx0, double(sx)));
                     const uint8_t* p = row + sx * 4;  // B, G, R, A
@@ -500,12 +587,43 @@ void blendColour(Canvas& canvas, const FT_Bitmap& bitmap, double left, double to
                     sum[3] += weight * p[3];
                 }
             }
-            // The mean over the canvas pixel, which covers 1 / scale² bitmap pixels; parts of it outside the
-            // bitmap are transparent.
-            const double area = scale * scale;
+            uint8_t* out = image.pixels.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+            for (int c = 0; c < 4; ++c) out[c] = uint8_t(std::clamp(int(sum[c] * area + 0.5), 0, 255));
+        }
+    }
+    return image;
+}
+
+// A grey coverage image in one paint, its top-left corner at (left, top) of the canvas.
+void blendCoverage(Canvas& canvas, const GlyphImage& image, int left, int top, Paint paint) {
+    for (int y = 0; y < image.rows; ++y) {
+        const int cy = top + y;
+        if (cy < 0 || cy >= canvas.height)
+            continue;
+        const uint8_t* row = image.pixels.data() + size_t(y) * size_t(image.width);
+        for (int x = 0; x < image.width; ++x) {
+            const int cx = left + x;
+            if (cx < 0 || cx >= canvas.width)
+                continue;
             uint8_t* dst = canvas.rgba.data() + (size_t(cy) * size_t(canvas.width) + size_t(cx)) * 4;
-            auto channel = [&](int i) { return std::clamp(int(std::lround(sum[i] * area)), 0, 255); };
-            blendPixel(dst, channel(0), channel(1), channel(2), channel(3), alpha);
+            blendPixel(dst, paint.r, paint.g, paint.b, paint.a, row[x]);
+        }
+    }
+}
+
+// A colour image (premultiplied R, G, B, A) at (left, top) of the canvas, its alpha scaled by alpha/255.
+void blendColour(Canvas& canvas, const GlyphImage& image, int left, int top, int alpha) {
+    for (int y = 0; y < image.rows; ++y) {
+        const int cy = top + y;
+        if (cy < 0 || cy >= canvas.height)
+            continue;
+        for (int x = 0; x < image.width; ++x) {
+            const int cx = left + x;
+            if (cx < 0 || cx >= canvas.width)
+                continue;
+            const uint8_t* p = image.pixels.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+            uint8_t* dst = canvas.rgba.data() + (size_t(cy) * size_t(canvas.width) + size_t(cx)) * 4;
+            blendPixel(dst, p[0], p[1], p[2], p[3], alpha);
         }
     }
 }
@@ -514,58 +632,51 @@ void blendColour(Canvas& canvas, const FT_Bitmap& bitmap, double left, double to
 // coverage (the shadow's mask).
 enum class Pass { Stroke, Fill, Mask };
 
+// The stroker and the radius it was set to (1/64 pixel), or none.
+struct Stroke {
+    FT_Stroker stroker = nullptr;
+    long radius64 = -1;
+};
+
 void drawGlyph(Canvas& canvas, const Glyph& glyph, double originX, double originY, float px, Pass pass,
-               FT_Stroker stroker, Paint paint, int colourAlpha) {
+               const Stroke& stroke, Paint paint, int colourAlpha) {
     Face* face = glyph.face;
+    GlyphCache& cache = glyphCache();
     const double penX = originX + glyph.x, penY = originY + glyph.y;
-    if (face->colour) {
-        if (pass == Pass::Stroke || FT_Load_Glyph(face->ft, glyph.id, FT_LOAD_COLOR) != 0)
-            return;
-        FT_GlyphSlot slot = face->ft->glyph;
-        const double scale = double(px) / double(face->strikePpem);
-        if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
-            blendColour(canvas, slot->bitmap, penX + slot->bitmap_left * scale,
-                        penY - slot->bitmap_top * scale, scale, pass == Pass::Mask ? 255 : colourAlpha);
-        }
-        return;
-    }
-    FT_Set_Char_Size(face->ft, 0, FT_F26Dot6(std::lround(px * 64)), 0, 0);
-    if (FT_Load_Glyph(face->ft, glyph.id, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
-        return;
+    const long size64 = std::lround(px * 64);
     const int x = int(std::lround(penX)), y = int(std::lround(penY));
-    if (pass == Pass::Fill || (pass == Pass::Mask && !stroker)) {
-        if (FT_Render_Glyph(face->ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-            FT_GlyphSlot slot = face->ft->glyph;
-            blendCoverage(canvas, slot->bitmap, x + slot->bitmap_left, y - slot->bitmap_top, paint);
-        }
-        if (pass == Pass::Fill)
+    if (face->colour) {
+        if (pass == Pass::Stroke)
             return;
-    }
-    // The outline: the glyph's path stroked on both sides (the fill covers the inner half).
-    FT_Glyph outline = nullptr;
-    if (FT_Get_Glyph(face->ft->glyph, &outline) != 0)
+        const GlyphImage& image = cache.get({face, glyph.id, size64, -1}, [&] {
+            return renderColour(face, glyph.id, double(px) / double(face->strikePpem));
+        });
+        blendColour(canvas, image, x + image.left, y - image.top, pass == Pass::Mask ? 255 : colourAlpha);
         return;
-    if (FT_Glyph_Stroke(&outline, stroker, 1) == 0 &&
-        FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-        auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(outline);
-        blendCoverage(canvas, bitmap->bitmap, x + bitmap->left, y - bitmap->top, paint);
     }
-    FT_Done_Glyph(outline);
-    if (pass == Pass::Mask &&
-        FT_Load_Glyph(face->ft, glyph.id, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0 &&
-        FT_Render_Glyph(face->ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-        FT_GlyphSlot slot = face->ft->glyph;
-        blendCoverage(canvas, slot->bitmap, x + slot->bitmap_left, y - slot->bitmap_top, paint);
+    auto outline = [&](const Stroke& with) -> const GlyphImage& {
+        return cache.get({face, glyph.id, size64, with.radius64}, [&] {
+            FT_Set_Char_Size(face->ft, 0, FT_F26Dot6(size64), 0, 0);
+            return renderOutline(face, glyph.id, with.stroker);
+        });
+    };
+    if (pass != Pass::Fill && stroke.stroker) {
+        const GlyphImage& band = outline(stroke);
+        blendCoverage(canvas, band, x + band.left, y - band.top, paint);
+    }
+    if (pass != Pass::Stroke) {
+        const GlyphImage& body = outline(Stroke{});
+        blendCoverage(canvas, body, x + body.left, y - body.top, paint);
     }
 }
 
 void drawLayout(Canvas& canvas, const Layout& layout, double x, double y, float px, Pass pass,
-                FT_Stroker stroker, Paint paint, int colourAlpha) {
+                const Stroke& stroke, Paint paint, int colourAlpha) {
     double top = y;
     for (const Line& line : layout.lines) {
         const double baseline = top + line.ascent;
         for (const Glyph& glyph : line.glyphs)
-            drawGlyph(canvas, glyph, x + line.x, baseline, px, pass, stroker, paint, colourAlpha);
+            drawGlyph(canvas, glyph, x + line.x, baseline, px, pass, stroke, paint, colourAlpha);
         top += line.ascent + line.descent;
     }
 }
@@ -618,15 +729,15 @@ TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinit
 
     Canvas canvas{place.width, place.height,
                   std::vector<uint8_t>(size_t(place.width) * size_t(place.height) * 4)};
-    FT_Stroker stroker = nullptr;
-    if (place.strokeWidth > 0) {
-        FT_Stroker_New(stack.library(), &stroker);
-        FT_Stroker_Set(stroker, FT_Fixed(std::lround(place.strokeWidth / 2 * 64)), FT_STROKER_LINECAP_ROUND,
+    Stroke stroke;
+    if (place.strokeWidth > 0 && FT_Stroker_New(stack.library(), &stroke.stroker) == 0) {
+        stroke.radius64 = std::lround(place.strokeWidth / 2 * 64);
+        FT_Stroker_Set(stroke.stroker, FT_Fixed(stroke.radius64), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
     }
     if (place.shadow) {
         Canvas mask{place.width, place.height, std::vector<uint8_t>(canvas.rgba.size())};
-        drawLayout(mask, layout, place.x + place.shadowX, place.y + place.shadowY, px, Pass::Mask, stroker,
+        drawLayout(mask, layout, place.x + place.shadowX, place.y + place.shadowY, px, Pass::Mask, stroke,
                    Paint{0, 0, 0, 255}, 255);
         // Only the mask's alpha counts; blurred, it is the shadow's coverage.
         std::vector<uint8_t> alpha(size_t(place.width) * size_t(place.height));
@@ -635,12 +746,12 @@ TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinit
         const int opacity = int(std::lround(std::clamp(double(font.shadowOpacity), 0.0, 1.0) * 255));
         for (size_t i = 0; i < alpha.size(); ++i) blendPixel(&canvas.rgba[i * 4], 0, 0, 0, opacity, alpha[i]);
     }
-    if (stroker) {
-        drawLayout(canvas, layout, place.x, place.y, px, Pass::Stroke, stroker,
+    if (stroke.stroker) {
+        drawLayout(canvas, layout, place.x, place.y, px, Pass::Stroke, stroke,
                    paintOf(font.strokeColor, font.strokeAlpha), font.fillAlpha);
-        FT_Stroker_Done(stroker);
+        FT_Stroker_Done(stroke.stroker);
     }
-    drawLayout(canvas, layout, place.x, place.y, px, Pass::Fill, nullptr,
+    drawLayout(canvas, layout, place.x, place.y, px, Pass::Fill, Stroke{},
                paintOf(font.fillColor, font.fillAlpha), font.fillAlpha);
     bitmap.width = place.width;
     bitmap.height = place.height;
