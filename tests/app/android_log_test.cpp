@@ -1,7 +1,8 @@
 // The Android log (liblog): while no sink is installed, the initialisation hook's line arrives under the tag
 // "main" and the engine's lines under "stage", at debug priority, whole (a document's line is longer than
 // the 1,023 bytes __android_log_print would keep) and in UTF-8; an installed sink takes the lines instead.
-// Built where the engine logs to liblog (FAMILY_ANDROID_LOG); here it is Debian's liblog.
+// Runs wherever liblog is found (here Debian's), with the Android backend linked in where the build logs to
+// stderr (tests/CMakeLists.txt).
 #include <android/log.h>
 #include <gtest/gtest.h>
 

@@ -26,10 +26,15 @@ set(STAGE_BACKEND_LIBRARIES PkgConfig::FREETYPE_HARFBUZZ PkgConfig::LIBZIP)
 set(STAGE_BACKEND_DEFINITIONS "")
 set(STAGE_BACKEND_INCLUDE_DIRS "")
 
+# liblog: Debian's android-liblog keeps it in an android/ folder of its own (the NDK has it in the sysroot).
+# Looked for in every configuration: where it is found, the Android log's test runs (tests/CMakeLists.txt).
+find_path(FAMILY_LIBLOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android)
+find_library(FAMILY_LIBLOG_LIBRARY log PATH_SUFFIXES android)
 option(FAMILY_ANDROID_LOG "Send the engine's log to liblog (the Android log)" OFF)
 if(FAMILY_ANDROID_LOG)
-  find_path(FAMILY_LIBLOG_INCLUDE_DIR android/log.h PATH_SUFFIXES android REQUIRED)
-  find_library(FAMILY_LIBLOG_LIBRARY log PATH_SUFFIXES android REQUIRED)
+  if(NOT FAMILY_LIBLOG_INCLUDE_DIR OR NOT FAMILY_LIBLOG_LIBRARY)
+    message(FATAL_ERROR "FAMILY_ANDROID_LOG needs liblog and <android/log.h> (Debian: android-liblog-dev)")
+  endif()
   list(APPEND STAGE_BACKEND_SOURCES ${_backends}/log_android.cpp)
   list(APPEND STAGE_BACKEND_LIBRARIES ${FAMILY_LIBLOG_LIBRARY})
   set(STAGE_BACKEND_INCLUDE_DIRS ${FAMILY_LIBLOG_INCLUDE_DIR})
