@@ -510,10 +510,20 @@ class PlainReader {
     TreeBuilder& builder_;
 };
 
+// Boost's reader takes a leading 0xEF for a byte-order mark and skips it with the two bytes after it,
+// whatever they are; only EF BB BF is one, and a text that starts with another 0xEF sequence is not JSON.
+void refuse_broken_byte_order_mark(const std::string& json) {
+    if (!json.empty() && static_cast<unsigned char>(json[0]) == 0xef && json.compare(0, 3, "\xEF\xBB\xBF") != 0) {
+        throw boost::property_tree::json_parser_error("broken byte-order mark (0xEF not followed by 0xBB 0xBF)",
+                                                      "", 1);
+    }
+}
+
 }  // namespace
 
 boost::property_tree::ptree parse(const std::string& json) {
     check_limits(json);
+    refuse_broken_byte_order_mark(json);
     ptree tree;
     {
         TreeBuilder builder;

@@ -48,6 +48,40 @@ TEST(Reader, SkipsByteOrderMarkAndTrailingWhitespace) {
     EXPECT_EQ(get_string(tree, "canvas.size.width"), "750");
 }
 
+// Only EF BB BF is a byte-order mark; Boost's reader would skip any two bytes after a leading 0xEF and read
+// the rest as if nothing had been there.
+TEST(Reader, SkipsOnlyARealByteOrderMark) {
+    const char* const broken = "broken byte-order mark (0xEF not followed by 0xBB 0xBF)";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;  // null: read, with "k" = "v"
+    };
+    const Case cases[] = {
+        {"a real mark", "\xEF\xBB\xBF{\"k\": \"v\"}", nullptr},
+        {"a real mark and nothing after it", "\xEF\xBB\xBF", "expected value"},
+        {"two bytes of a mark, then the document", "\xEF\xBB{\"k\": \"v\"}", broken},
+        {"the bytes of a mark reversed", "\xEF\xBF\xBB{\"k\": \"v\"}", broken},
+        {"0xEF and two bytes that make JSON of the rest", "\xEFxx{\"k\": \"v\"}", broken},
+        {"0xEF alone", "\xEF", broken},
+        {"0xEF before a document on several lines", "\xEF{\n\"k\":\n\"v\"}", broken},
+        {"a mark after whitespace", " \xEF\xBB\xBF{\"k\": \"v\"}", "expected value"},
+        {"a second mark after the first", "\xEF\xBB\xBF\xEF\xBB\xBF{\"k\": \"v\"}", "expected value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            const ptree tree = parse(c.text);
+            EXPECT_EQ(c.error, nullptr) << "read";
+            EXPECT_EQ(get_string(tree, "k"), "v");
+        } catch (const json_parser_error& error) {
+            ASSERT_NE(c.error, nullptr) << error.what();
+            EXPECT_EQ(error.message(), c.error);
+            EXPECT_EQ(error.line(), 1u);
+        }
+    }
+}
+
 TEST(Reader, GarbageAfterDataIsASyntaxError) {
     try {
         parse("{\"circles\": {}}\n}");

@@ -228,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"not_json", "{\"canvas\": ", "expected value"},
         Refused{"garbage_after_data", document({}) + " x", "garbage after data"},
+        Refused{"broken_byte_order_mark", "\xEF\xBB" + document({circle("c", 100, 100)}),
+                "<unspecified file>(1): broken byte-order mark (0xEF not followed by 0xBB 0xBF)"},
         Refused{"no_circles", "{\"canvas\": {\"size\": {\"width\": 750, \"height\": 1334}}}",
                 "the document has no \"circles\""},
         Refused{"no_canvas", "{\"circles\": {}}", "width missing, height missing"},

@@ -118,6 +118,7 @@ std::vector<Case> cases() {
          {"doc.json:1:14 error syntax ()", "doc.json:2:3 error syntax ()"}},
         {"a missing comma inside a line", "{\"a\": 1 \"b\": 2}", {"doc.json:1:9 error syntax ()"}},
         {"a missing colon at a line's start", "{\"a\"\n 1}", {"doc.json:2:2 error syntax ()"}},
+        {"a broken byte-order mark", "\xEF\xBB{\"canvas\": {}}", {"doc.json:1:1 error syntax ()"}},
         // The root.
         {"empty object",
          "{}",

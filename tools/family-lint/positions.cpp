@@ -10,8 +10,8 @@ namespace {
 class Scanner {
   public:
     explicit Scanner(const std::string& text) : text_(text) {
-        if (!text_.empty() && static_cast<unsigned char>(text_[0]) == 0xef) {
-            i_ = text_.size() < 3 ? text_.size() : 3;  // the reader skips these without counting lines
+        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            i_ = 3;  // the reader skips a byte-order mark without counting it
         }
     }
 

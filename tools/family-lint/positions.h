@@ -1,6 +1,6 @@
 // Where the values of a home document sit in its text, so that findings about the reader's tree can name a
-// line and a column. The index follows the JSON grammar of the document reader (standard JSON; a first byte
-// 0xEF starts a three-byte introduction that is skipped, as the reader skips a byte-order mark) and records,
+// line and a column. The index follows the JSON grammar of the document reader (standard JSON; a leading
+// byte-order mark, EF BB BF, is skipped as the reader skips it) and records,
 // for every value, where its member name and the value begin, with its members or elements in text order.
 // That is the order the reader keeps them in, repeated names included, so the index and the reader's tree are
 // walked side by side, child by child. The index decides no value: the values come from document::parse
