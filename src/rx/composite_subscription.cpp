@@ -1,17 +1,8 @@
 #include "rxcpp/composite_subscription.hpp"
 
-#include <atomic>
 #include <exception>
-#include <mutex>
-#include <vector>
 
 namespace rxcpp {
-
-struct composite_subscription::state {
-    std::mutex lock;
-    std::atomic<bool> subscribed{true};
-    std::vector<std::function<void()>> actions;  // run once, at unsubscribe
-};
 
 composite_subscription::composite_subscription() : state_(std::make_shared<state>()) {}
 
@@ -53,10 +44,6 @@ void composite_subscription::unsubscribe() const {
     }
     if (first)
         std::rethrow_exception(first);
-}
-
-bool composite_subscription::is_subscribed() const {
-    return state_->subscribed.load(std::memory_order_acquire);
 }
 
 }  // namespace rxcpp

@@ -1,6 +1,10 @@
 // Subjects and behaviors: replay at subscribe, delivery to the subscribers registered at that moment, the
 // subject's lifetime, and errors pushed into a subject.
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -102,6 +106,104 @@ TEST(Subjects, ManySubscribersComeAndGoAndEachValueReachesExactlyThoseRegistered
             for (int who = 41; who < 50; ++who) expected.emplace_back(who, value);
     }
     EXPECT_EQ(seen, expected);
+}
+
+// Subscribers come and go between values (one at a time and many in a row) and during a delivery (a
+// subscriber that is reached ends another one, itself, or brings a new one), checked against a model of the
+// rule: a value reaches, in the order they subscribed, the subscribers registered at its push that have not
+// ended before their turn; one that comes meanwhile gets a behavior's replay at once and waits for the next
+// value. The subscribers of one moment are a snapshot that values share until the next change, so each mix
+// of changes and values must drop or extend it at the right time.
+template <class Subject>
+void follows_the_model(Subject& s, bool replays) {
+    // What a subscriber does when a value reaches it: ends subscriber `whom`, or brings a new one.
+    struct Action {
+        bool ends;
+        int whom;
+    };
+    std::map<std::pair<int, int>, Action> plan;  // by (subscriber, value)
+
+    // The real side: subscribers numbered in the order they come.
+    std::vector<std::pair<int, int>> seen;  // (subscriber, value), replays included
+    std::map<int, rxcpp::composite_subscription> lifetimes;
+    std::function<void()> real_join = [&] {
+        const int who = static_cast<int>(lifetimes.size());
+        lifetimes[who] = s.get_observable().subscribe(
+            [&, who](int v) {
+                seen.emplace_back(who, v);
+                auto planned = plan.find({who, v});
+                if (planned == plan.end())
+                    return;
+                if (planned->second.ends)
+                    lifetimes[planned->second.whom].unsubscribe();
+                else
+                    real_join();
+            },
+            [](std::exception_ptr) {});
+    };
+
+    // The model.
+    std::vector<int> registered;  // in the order they came, ended ones included
+    std::set<int> live;
+    int current = 0;
+    std::vector<std::pair<int, int>> expected;
+    auto model_join = [&] {
+        const int who = static_cast<int>(registered.size());
+        registered.push_back(who);
+        live.insert(who);
+        if (replays)
+            expected.emplace_back(who, current);
+    };
+
+    unsigned random = 12345;
+    auto pick = [&random](size_t n) {
+        random = random * 1103515245u + 12345u;
+        return static_cast<size_t>((random >> 8) % n);
+    };
+    auto any_live = [&] {
+        auto it = live.begin();
+        std::advance(it, static_cast<long>(pick(live.size())));
+        return *it;
+    };
+
+    for (int step = 0; step < 600; ++step) {
+        const size_t what = live.empty() ? 0 : pick(8);
+        if (what < 3) {  // one comes
+            model_join();
+            real_join();
+        } else if (what < 5) {  // one ends, or several in a row
+            for (size_t n = what == 3 ? 1 : 1 + pick(6); n > 0 && !live.empty(); --n) {
+                const int whom = any_live();
+                live.erase(whom);
+                lifetimes[whom].unsubscribe();
+            }
+        } else {  // a value, during whose delivery up to three subscribers change the subscribers
+            const int v = ++current;
+            for (int k = 0; k < 3; ++k) plan[{any_live(), v}] = Action{pick(2) == 0, any_live()};
+            const std::vector<int> order = registered;
+            for (int who : order) {
+                if (!live.count(who))
+                    continue;
+                expected.emplace_back(who, v);
+                auto planned = plan.find({who, v});
+                if (planned == plan.end())
+                    continue;
+                if (planned->second.ends)
+                    live.erase(planned->second.whom);
+                else
+                    model_join();
+            }
+            s.get_subscriber().on_next(v);
+        }
+        ASSERT_EQ(seen, expected) << "after step " << step;
+    }
+}
+
+TEST(Subjects, ComingsAndGoingsBetweenAndDuringValuesFollowTheRule) {
+    rxcpp::subjects::subject<int> subject;
+    follows_the_model(subject, false);
+    rxcpp::subjects::behavior<int> behavior(0);
+    follows_the_model(behavior, true);
 }
 
 TEST(Subjects, SubscriberEndedDuringADeliveryGetsNoMoreOfIt) {

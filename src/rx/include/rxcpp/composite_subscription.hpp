@@ -3,10 +3,13 @@
 // added to it, once, on the thread that unsubscribes.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace rxcpp {
 
@@ -26,11 +29,15 @@ class composite_subscription {
 
     // Ends this lifetime: later calls do nothing.
     void unsubscribe() const;
-    // True until unsubscribe() has been called on any copy.
-    bool is_subscribed() const;
+    // True until unsubscribe() has been called on any copy. Inline: every value passed on asks it.
+    bool is_subscribed() const { return state_->subscribed.load(std::memory_order_acquire); }
 
   private:
-    struct state;
+    struct state {
+        std::mutex lock;
+        std::atomic<bool> subscribed{true};
+        std::vector<std::function<void()>> actions;  // run once, at unsubscribe
+    };
     void add_action(std::function<void()> action) const;
 
     std::shared_ptr<state> state_;

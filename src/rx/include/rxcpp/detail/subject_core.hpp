@@ -1,5 +1,6 @@
 // Internal: the shared state of a subject or behavior. A value is delivered, outside the lock and on the
-// caller's thread, to the subscribers registered at that moment (a list that later changes leave alone).
+// caller's thread, to the subscribers registered at that moment (a snapshot that later changes leave alone,
+// shared by every value until the subscribers change).
 // A behavior's replay comes first for a new subscriber: values that other threads push while it is being
 // replayed are held back and delivered right after it, on the subscribing thread, in the order pushed.
 #pragma once
@@ -7,8 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <deque>
+#include <list>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -36,14 +36,14 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     }
 
     void on_next(const T& value) override {
-        list receivers;
+        snapshot receivers;
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (ended_)
                 return;
             if (current_)
                 current_ = value;
-            receivers = subscribers_;
+            receivers = current_snapshot();
         }
         deliver(receivers, [&](entry& e) { e.next(value); });
     }
@@ -54,6 +54,7 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
         if (!s.is_subscribed())
             return;
         std::shared_ptr<entry> added;
+        typename registry::iterator at;
         std::optional<T> replay;
         std::exception_ptr error;
         {
@@ -61,8 +62,10 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             if (ended_) {
                 error = error_;
             } else {
-                added = std::make_shared<entry>(next_id_++, s, !current_);
-                subscribers_.append(added);
+                added = std::make_shared<entry>(s, !current_);
+                at = subscribers_.insert(subscribers_.end(), added);
+                if (snapshot_fresh_)
+                    snapshot_.append(added);
                 replay = current_;
             }
         }
@@ -71,9 +74,9 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
                 s.on_error(std::move(error));
             return;
         }
-        s.get_subscription().add([weak = this->weak_from_this(), id = added->id] {
+        s.get_subscription().add([weak = this->weak_from_this(), at] {
             if (auto core = weak.lock())
-                core->remove(id);
+                core->remove(at);
         });
         if (replay)
             added->replay(*replay);
@@ -88,8 +91,7 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     // One subscriber, with the values held back while its replay is delivered.
     class entry {
       public:
-        entry(std::uint64_t entry_id, subscriber<T> s, bool ready)
-            : id(entry_id), sub_(std::move(s)), ready_(ready) {}
+        entry(subscriber<T> s, bool ready) : sub_(std::move(s)), ready_(ready) {}
 
         void next(const T& value) {
             if (!ready_.load(std::memory_order_acquire) && hold(notification{value, nullptr}))
@@ -126,8 +128,6 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             }
         }
 
-        const std::uint64_t id;
-
       private:
         struct notification {
             std::optional<T> value;
@@ -146,21 +146,32 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
         subscriber<T> sub_;
         std::atomic<bool> ready_;  // the replay is done (always, for a plain subject)
         std::mutex lock_;
-        std::deque<notification> held_;
+        std::list<notification> held_;  // empty but for a replay: allocates nothing until then
     };
 
-    // The subscribers registered at one moment: the first `size` slots of a store that successive lists
-    // share. A list is copied (under the lock) to deliver outside it and never changes. Adding to the newest
-    // list fills the next slot of its store in place while there is room, which no list reads (each reads
-    // only up to its own size), and moves to a store of twice the room when it is full: adding is constant
-    // time on average instead of a copy of every subscriber, which made N subscriptions cost N² copies.
-    // Removing builds a new store.
-    class list {
-      public:
-        std::size_t size() const { return size_; }
-        const std::shared_ptr<entry>& operator[](std::size_t i) const { return store_->slots[i]; }
+    // Every subscriber, in the order they came. Removing one is constant time wherever it sits, so that N
+    // subscribers leaving (the circles of a replaced document) cost N steps, not N².
+    using registry = std::list<std::shared_ptr<entry>>;
 
-        // Under the subject's lock, on its newest list only.
+    // The subscribers registered at one moment: the first `size` slots of a store that successive snapshots
+    // share. A value takes a copy of the current snapshot (a reference to its store, under the lock) and
+    // delivers outside the lock; a snapshot never changes. Adding to the current snapshot fills the next slot
+    // of its store in place while there is room, which no snapshot reads (each reads only up to its own
+    // size), and moves to a store of twice the room when it is full. A removal drops it instead, and the
+    // next value builds a new one from the registry: one walk for any number of removals in a row.
+    class snapshot {
+      public:
+        snapshot() = default;
+        explicit snapshot(const registry& all) : store_(std::make_shared<store>(all.size())) {
+            for (const auto& e : all) store_->slots[size_++] = e;
+            store_->used = size_;
+        }
+
+        // The subscribers, in the order they came.
+        const std::shared_ptr<entry>* begin() const { return store_ ? store_->slots.data() : nullptr; }
+        const std::shared_ptr<entry>* end() const { return begin() + size_; }
+
+        // Under the subject's lock, on its current snapshot only.
         void append(std::shared_ptr<entry> added) {
             if (!store_ || store_->used != size_ || size_ == store_->slots.size()) {
                 auto grown = std::make_shared<store>(std::max<std::size_t>(4, 2 * size_));
@@ -171,36 +182,33 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
             store_->slots[size_] = std::move(added);
             store_->used = ++size_;
         }
-        // Under the subject's lock: a new list of the same subscribers but the one with this id.
-        list without(std::uint64_t id) const {
-            list shrunk;
-            if (size_ == 0)
-                return shrunk;
-            shrunk.store_ = std::make_shared<store>(size_);
-            for (std::size_t i = 0; i < size_; ++i)
-                if (store_->slots[i]->id != id)
-                    shrunk.store_->slots[shrunk.size_++] = store_->slots[i];
-            shrunk.store_->used = shrunk.size_;
-            return shrunk;
-        }
 
       private:
         struct store {
             explicit store(std::size_t room) : slots(room) {}
-            std::vector<std::shared_ptr<entry>> slots;  // never resized: lists read it outside the lock
-            std::size_t used = 0;                       // slots filled, by the newest list
+            std::vector<std::shared_ptr<entry>> slots;  // never resized: snapshots read it outside the lock
+            std::size_t used = 0;                       // slots filled, by the current snapshot
         };
         std::shared_ptr<store> store_;
         std::size_t size_ = 0;
     };
 
+    // Under the lock: the snapshot of the registry, built again if a removal has dropped it.
+    const snapshot& current_snapshot() {
+        if (!snapshot_fresh_) {
+            snapshot_ = snapshot(subscribers_);
+            snapshot_fresh_ = true;
+        }
+        return snapshot_;
+    }
+
     // Every subscriber is served even if one throws; the first exception goes on to the caller afterwards.
     template <class F>
-    static void deliver(const list& receivers, F&& each) {
+    static void deliver(const snapshot& receivers, F&& each) {
         std::exception_ptr first;
-        for (std::size_t i = 0; i < receivers.size(); ++i) {
+        for (const auto& receiver : receivers) {  // the bounds are read once: a delivery may change anything
             try {
-                each(*receivers[i]);
+                each(*receiver);
             } catch (...) {
                 if (!first)
                     first = std::current_exception();
@@ -211,29 +219,40 @@ class subject_core final : public sink<T>, public std::enable_shared_from_this<s
     }
 
     void end(std::exception_ptr error) {
-        list receivers;
+        snapshot receivers;
+        registry gone;  // released after the lock, with the snapshot: they may hold the last reference to a chain
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (ended_)
                 return;
             ended_ = true;
             error_ = error;
-            receivers = std::exchange(subscribers_, list());
+            receivers = current_snapshot();
+            gone.swap(subscribers_);
+            snapshot_ = snapshot();
         }
         if (error)
             deliver(receivers, [&](entry& e) { e.error(error); });
     }
 
-    void remove(std::uint64_t id) {
-        list old;  // released after the lock: it may hold the last reference to a chain
+    // `at` stays valid until this runs: nothing else erases it, and once the subject has ended the registry
+    // is no longer read.
+    void remove(typename registry::iterator at) {
+        registry gone;     // released after the lock: it may hold the last reference to a chain
+        snapshot dropped;  // likewise
         std::lock_guard<std::mutex> guard(lock_);
-        old = std::exchange(subscribers_, subscribers_.without(id));
+        if (ended_)
+            return;
+        gone.splice(gone.end(), subscribers_, at);
+        dropped = std::exchange(snapshot_, snapshot());
+        snapshot_fresh_ = false;
     }
 
     mutable std::mutex lock_;
     std::optional<T> current_;
-    list subscribers_;
-    std::uint64_t next_id_ = 1;
+    registry subscribers_;
+    snapshot snapshot_;
+    bool snapshot_fresh_ = true;  // snapshot_ holds every subscriber of the registry
     bool ended_ = false;
     std::exception_ptr error_;
 };
