@@ -7,6 +7,8 @@
 //   BM_DocumentRoad/N          N circles into a scene that shows its backdrop alone (the first document);
 //                              the time is the push plus the one frame that runs the handler (null view).
 //   BM_DocumentRoadReplacing/N the same document again over its own N circles, which go first.
+//   BM_DocumentRoadClearing/N  a document without circles over N circles: the cost of removing them (the
+//                              handler also builds a new backdrop), which must grow linearly with N.
 // Counters: handler_ms, the document handler's own span from its first log line to its last;
 // allocs, the heap allocations of the push and the frame. Frames are measured by frame_gl_bench.
 #include <benchmark/benchmark.h>
@@ -175,18 +177,24 @@ struct HomeScreen {
     std::streambuf* previous_cout;
 };
 
-// Times the push and the frame that runs the handler; before each, with the timer paused, clear is sent
-// (when given) and carried.
-void measure_road(benchmark::State& state, bool replacing) {
+// What an iteration times: the first document (into the backdrop alone), the same document over its own
+// circles, or a document without circles over them.
+enum class Road { first, replacing, clearing };
+
+// Times the push and the frame that runs the handler; before each, with the timer paused, the document the
+// scene is to show first is sent (when it changes) and carried.
+void measure_road(benchmark::State& state, Road road) {
     const int n = static_cast<int>(state.range(0));
     HomeScreen home;
     if (!home.launched) {
         state.SkipWithError("the home screen did not launch");
         return;
     }
-    const std::string json = home_document(n);
-    const std::string clear = home_document(0);
-    if (replacing) {
+    const std::string many = home_document(n);
+    const std::string none = home_document(0);
+    const std::string& before = road == Road::clearing ? many : none;
+    const std::string& json = road == Road::clearing ? none : many;
+    if (road == Road::replacing) {
         notify_stage_sceneJSONChanged("FamilyScene", json);
         home.engine->step(1);
     }
@@ -195,24 +203,25 @@ void measure_road(benchmark::State& state, bool replacing) {
     for (auto _ : state) {
         state.PauseTiming();
         home.catch_up(n + 8);
-        if (!replacing) {
-            notify_stage_sceneJSONChanged("FamilyScene", clear);
+        if (road != Road::replacing) {
+            notify_stage_sceneJSONChanged("FamilyScene", before);
             home.engine->step(1);
+            home.catch_up(n + 8);
         }
         state.ResumeTiming();
         home.handler_seconds = 0.0;
         home.loads = 0;
-        const size_t before = allocations;
+        const size_t before_allocations = allocations;
         notify_stage_sceneJSONChanged("FamilyScene", json);
         home.engine->step(1);
-        allocated += allocations - before;
+        allocated += allocations - before_allocations;
         handler += home.handler_seconds;
         if (home.loads != 1) {
             state.SkipWithError("the frame after the push did not load the document");
             return;
         }
     }
-    if (home.circles() != static_cast<size_t>(n)) {
+    if (home.circles() != (road == Road::clearing ? 0u : static_cast<size_t>(n))) {
         state.SkipWithError("the document did not build all its circles");
         return;
     }
@@ -223,14 +232,19 @@ void measure_road(benchmark::State& state, bool replacing) {
 }
 
 void BM_DocumentRoad(benchmark::State& state) {
-    measure_road(state, false);
+    measure_road(state, Road::first);
 }
 BENCHMARK(BM_DocumentRoad)->Arg(6)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentRoadReplacing(benchmark::State& state) {
-    measure_road(state, true);
+    measure_road(state, Road::replacing);
 }
 BENCHMARK(BM_DocumentRoadReplacing)->Arg(6)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentRoadClearing(benchmark::State& state) {
+    measure_road(state, Road::clearing);
+}
+BENCHMARK(BM_DocumentRoadClearing)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

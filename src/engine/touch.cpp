@@ -48,58 +48,63 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchA
         return;
     }
     listener->registered_ = true;
-    entries_.push_back(Entry{RefPtr<EventListenerTouchAllAtOnce>(listener), node, !node->isRunning()});
-    ++listenersPerNode_[node];
+    listener->arrival_ = nextArrival_++;
+    entries_.emplace(listener->arrival_,
+                     Entry{RefPtr<EventListenerTouchAllAtOnce>(listener), node, !node->isRunning()});
+    byNode_[node].push_back(listener->arrival_);
 }
 
-void EventDispatcher::forgetOne(const Node* node) {
-    auto it = listenersPerNode_.find(node);
-    if (it != listenersPerNode_.end() && --it->second == 0)
-        listenersPerNode_.erase(it);
+void EventDispatcher::forget(std::map<std::uint64_t, Entry>::iterator entry) {
+    auto node = byNode_.find(entry->second.node);
+    std::vector<std::uint64_t>& arrivals = node->second;
+    arrivals.erase(std::find(arrivals.begin(), arrivals.end(), entry->first));
+    if (arrivals.empty())
+        byNode_.erase(node);
+    entry->second.listener->registered_ = false;
+    entries_.erase(entry);
 }
 
 void EventDispatcher::removeEventListener(EventListenerTouchAllAtOnce* listener) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [listener](const Entry& e) { return e.listener.get() == listener; });
-    if (it == entries_.end())
+    if (!listener || !listener->registered_)
         return;
-    it->listener->registered_ = false;
-    forgetOne(it->node);
-    entries_.erase(it);
+    auto entry = entries_.find(listener->arrival_);
+    if (entry != entries_.end() && entry->second.listener.get() == listener)
+        forget(entry);
 }
 
 void EventDispatcher::removeEventListenersForTarget(const Node* node) {
-    if (listenersPerNode_.erase(node) == 0)
+    auto found = byNode_.find(node);
+    if (found == byNode_.end())
         return;
-    auto dead = std::stable_partition(entries_.begin(), entries_.end(),
-                                      [node](const Entry& e) { return e.node != node; });
-    for (auto it = dead; it != entries_.end(); ++it) it->listener->registered_ = false;
-    entries_.erase(dead, entries_.end());
+    const std::vector<std::uint64_t> arrivals = std::move(found->second);
+    byNode_.erase(found);
+    for (std::uint64_t arrival : arrivals) {
+        auto entry = entries_.find(arrival);
+        entry->second.listener->registered_ = false;
+        entries_.erase(entry);
+    }
 }
 
 void EventDispatcher::removeAllEventListeners() {
-    for (Entry& e : entries_) e.listener->registered_ = false;
+    for (auto& [arrival, e] : entries_) e.listener->registered_ = false;
     entries_.clear();
-    listenersPerNode_.clear();
+    byNode_.clear();
     touches_.clear();
 }
 
-void EventDispatcher::pauseEventListenersForTarget(const Node* node) {
-    if (listenersPerNode_.count(node) == 0)
+void EventDispatcher::setPaused(const Node* node, bool paused) {
+    auto found = byNode_.find(node);
+    if (found == byNode_.end())
         return;
-    for (Entry& e : entries_) {
-        if (e.node == node)
-            e.paused = true;
-    }
+    for (std::uint64_t arrival : found->second) entries_.find(arrival)->second.paused = paused;
+}
+
+void EventDispatcher::pauseEventListenersForTarget(const Node* node) {
+    setPaused(node, true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(const Node* node) {
-    if (listenersPerNode_.count(node) == 0)
-        return;
-    for (Entry& e : entries_) {
-        if (e.node == node)
-            e.paused = false;
-    }
+    setPaused(node, false);
 }
 
 size_t EventDispatcher::listenerCount() const {
@@ -145,25 +150,22 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
     struct Pending {
         RefPtr<EventListenerTouchAllAtOnce> listener;
         size_t rank;
-        size_t added;
+        std::uint64_t arrival;
     };
     std::vector<Pending> pending;
     pending.reserve(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
+    for (const auto& [arrival, e] : entries_) {
         auto found = rank.find(e.node);
-        pending.push_back({e.listener, found == rank.end() ? 0 : found->second, i});
+        pending.push_back({e.listener, found == rank.end() ? 0 : found->second, arrival});
     }
-    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-        return a.rank != b.rank ? a.rank > b.rank : a.added < b.added;
-    });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.rank > b.rank; });
 
     Event event(phase);
     for (const Pending& p : pending) {
         // Look the listener up again: an earlier handler may have removed it, or paused or removed its node.
-        auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [&p](const Entry& e) { return e.listener == p.listener; });
-        if (it == entries_.end() || it->paused || !it->node->isRunning())
+        auto it = entries_.find(p.arrival);
+        if (it == entries_.end() || it->second.paused || !it->second.node->isRunning())
             continue;
         EventListenerTouchAllAtOnce& listener = *p.listener;
         // A copy: the handler may replace itself while it runs.

@@ -96,8 +96,36 @@ TEST_F(TouchTest, ListenersOfNodesThatAreNotRunningOrPausedAreSkipped) {
     EXPECT_EQ(calls.size(), 6u);
 }
 
-// The dispatcher counts the listeners of each node so that nodes without any cost nothing to pause and
-// resume: a node keeps being paused and resumed with all its listeners as they come and go, one by one.
+// Listeners are kept by order of arrival, which breaks the ties of the drawing order (several on one node):
+// removing some, from any place, keeps the others in order, and a listener attached again comes last.
+TEST_F(TouchTest, ListenersOfOneNodeKeepTheirOrderOfArrivalAsOthersComeAndGo) {
+    Node* node = Node::create();
+    Node* other = Node::create();
+    scene()->addChild(node, 1);
+    scene()->addChild(other, 0);
+    std::vector<EventListenerTouchAllAtOnce*> listeners;
+    for (const char* name : {"a", "b", "c", "d", "e"}) listeners.push_back(listen(node, name));
+    listen(other, "other");
+    RefPtr<EventListenerTouchAllAtOnce> b(listeners[1]);
+    dispatcher().removeEventListener(listeners[1]);
+    dispatcher().removeEventListener(listeners[3]);
+    dispatcher().removeEventListener(listeners[3]);  // twice: nothing more happens
+    dispatcher().addEventListenerWithSceneGraphPriority(b.get(), node);
+    engine->touch(TouchPhase::Began, 0, {1.f, 1.f});
+    EXPECT_THAT(calls, ElementsAre("a began", "c began", "e began", "b began", "other began"));
+    EXPECT_EQ(dispatcher().listenerCount(), 5u);
+
+    calls.clear();
+    dispatcher().removeEventListenersForTarget(node);
+    engine->touch(TouchPhase::Ended, 0, {1.f, 1.f});
+    EXPECT_THAT(calls, ElementsAre("other ended"));
+    EXPECT_FALSE(b->isRegistered());
+    EXPECT_EQ(dispatcher().listenerCount(), 1u);
+}
+
+// The dispatcher keeps the listeners of each node apart, so that pausing and resuming a node reaches its own
+// listeners only (and costs nothing for the many that have none): a node keeps being paused and resumed with
+// all its listeners as they come and go, one by one.
 TEST_F(TouchTest, PausingANodeReachesEachOfItsListenersAsTheyComeAndGo) {
     Node* node = Node::create();
     scene()->addChild(node);

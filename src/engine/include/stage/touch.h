@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -71,6 +72,7 @@ class EventListenerTouchAllAtOnce : public Ref {
     EventListenerTouchAllAtOnce() = default;
     friend class EventDispatcher;
     bool registered_ = false;
+    std::uint64_t arrival_ = 0;  // while registered: its key in the dispatcher
 };
 
 class EventDispatcher {
@@ -108,13 +110,18 @@ class EventDispatcher {
         bool paused;
     };
 
-    // Forgets one entry of node in listenersPerNode_.
-    void forgetOne(const Node* node);
+    // Node::pause / resume for each listener of the node.
+    void setPaused(const Node* node, bool paused);
+    // Takes the entry out of entries_ and byNode_.
+    void forget(std::map<std::uint64_t, Entry>::iterator entry);
 
-    std::vector<Entry> entries_;
-    // How many entries each node has: every node that enters, leaves or is cleaned up asks for its listeners,
-    // and most have none, which this answers without a walk through all the entries.
-    std::unordered_map<const Node*, size_t> listenersPerNode_;
+    // Every listener by order of arrival (the tie-break of the drawing order). Removing, pausing or resuming
+    // one touches only its own entries, so that N circles leaving cost N steps, not N².
+    std::map<std::uint64_t, Entry> entries_;
+    std::uint64_t nextArrival_ = 0;
+    // The arrivals of each node's listeners (usually one): every node that enters, leaves or is cleaned up
+    // asks for its listeners, and most have none, which this answers at once.
+    std::unordered_map<const Node*, std::vector<std::uint64_t>> byNode_;
     std::map<int, RefPtr<Touch>> touches_;  // touches that began and have not ended
     bool enabled_ = true;
 };
