@@ -26,7 +26,12 @@
 #include "stage/engine.h"
 #include "stage/host_call.h"
 #include "stage/log.h"
+#include "stage/sanitizers.h"
 #include "stage/scene.h"
+
+// The fuzzer is a clang address-sanitizer build: the suppressions compiled in for it (the text libraries'
+// caches) depend on this answer.
+static_assert(STAGE_ADDRESS_SANITIZER && !STAGE_THREAD_SANITIZER, "the fuzzer is built with the address sanitizer");
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "java_vm.h"
+#include "stage/sanitizers.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int runDriver(JNIEnv* env, const std::string& driverClass, const std::vector<std
 // The text libraries' reports (Pango hands fontconfig work to threads of its own and meets them through GLib
 // locks the thread sanitizer cannot see). The engine's text code declares the same list, but only an
 // executable's declaration counts, and the library is loaded into this one.
-#if defined(__SANITIZE_THREAD__)
+#if STAGE_THREAD_SANITIZER
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\nrace:libglib-2.0.so\n";
 }

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include "stage/sanitizers.h"
+
+#if STAGE_ADDRESS_SANITIZER || STAGE_THREAD_SANITIZER
 // The sanitizers' allocator statistics (gcc ships no header for them).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -14,7 +16,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace family::testing {
 
 inline size_t allocated_bytes() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if STAGE_ADDRESS_SANITIZER || STAGE_THREAD_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();

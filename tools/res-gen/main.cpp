@@ -9,6 +9,7 @@
 
 #include "canvas.h"
 #include "pictures.h"
+#include "stage/sanitizers.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool writePicture(const resgen::Picture& picture, double scale, const std::files
 }  // namespace
 
 // fontconfig, under Pango, keeps its caches until the process ends; that is not a leak of ours.
-#if defined(__SANITIZE_ADDRESS__)
+#if STAGE_ADDRESS_SANITIZER
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }

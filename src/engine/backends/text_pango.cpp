@@ -10,6 +10,7 @@
 
 #include "detail/text_layout.h"
 #include "stage/log.h"
+#include "stage/sanitizers.h"
 
 namespace stage {
 namespace {
@@ -131,12 +132,12 @@ PangoAlignment pangoAlignment(TextHAlign align) {
 // Reports from inside the uninstrumented text libraries, for every program that renders text. Pango hands
 // fontconfig work to threads of its own and meets them through GLib's futex-based locks, which the thread
 // sanitizer cannot see; fontconfig keeps its caches for the life of the process.
-#if defined(__SANITIZE_THREAD__)
+#if STAGE_THREAD_SANITIZER
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\nrace:libglib-2.0.so\n";
 }
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if STAGE_ADDRESS_SANITIZER
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
+#include "stage/sanitizers.h"
+
 namespace stage {
 
 void keepDriverOnCallingThreadUnderThreadSanitizer() {
-#if defined(__SANITIZE_THREAD__)
+#if STAGE_THREAD_SANITIZER
     setenv("LP_NUM_THREADS", "0", 0);
 #endif
 }
