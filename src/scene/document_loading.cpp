@@ -20,6 +20,7 @@
 #include "signals/global.h"
 #include "stage/engine_thread.h"
 #include "stage/log.h"
+#include "stage/memory.h"
 
 namespace family {
 namespace {
@@ -120,6 +121,9 @@ void rebuild(FamilyScene* layer, const std::weak_ptr<Local>& weak_hub,
         stage::log("subject_scene_json_string_changed: the document is refused: %s", e.what());
     }
     enable_user_interact();
+    // The old circles and the document's tree are freed now: their pages go back to the system rather than
+    // stay resident between the new circles' blocks.
+    stage::releaseFreeMemory();
 }
 
 // The document that waits while a circle is open (from its open to its return to the seat): removing the

@@ -5,7 +5,6 @@
 // FAMILY_SOAK_VIEW=null runs it without GL (seconds instead of minutes). Long: it runs only when
 // FAMILY_SOAK_DOCUMENTS is set (the number of documents, e.g. 1000) and is skipped otherwise, in CI too.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "recording_host.h"
 #include "signals/global.h"
 #include "stage/log.h"
+#include "stage/sanitizers.h"
 
 namespace {
 
@@ -32,19 +32,15 @@ using family::testing::LaunchedApp;
 
 // Under a sanitizer the resident memory holds the allocator's quarantine of freed blocks (hundreds of MB):
 // there the memory in use is what must stay flat.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if STAGE_ADDRESS_SANITIZER || STAGE_THREAD_SANITIZER
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
 
-// Resident memory of this process, in bytes, once the allocator has handed back what it keeps free for reuse
-// (free blocks inside its heaps; which pages those are depends on the order of frees, also the GL driver's
-// threads').
+// Resident memory of this process, in bytes, as the system counts it (what a phone's low-memory killer
+// weighs): the test gives nothing back to the system itself, the home screen must.
 long resident_bytes() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    malloc_trim(0);
-#endif
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;
