@@ -20,6 +20,7 @@
 #include "app/family_app.h"
 #include "bridge/notifications.h"
 #include "circle/circle.h"
+#include "focus/focus_return.h"
 #include "label_text.h"
 #include "scene/family_scene.h"
 #include "stage/director.h"
@@ -157,6 +158,9 @@ void tapFirstCircle(Road& r) {
     notify_stage_backFromFocusScene();
     if (!r.stepUntil([&] { return r.showing("FamilyScene"); }, 60))
         fail("the home scene did not come back after the back notification");
+    // A document waits while the circle jumps back to its seat: the next one must not count that time.
+    if (!r.stepUntil([] { return !family::focus_sequence_running(); }, 600))
+        fail("the opened circle never came back to its seat");
 }
 
 }  // namespace
