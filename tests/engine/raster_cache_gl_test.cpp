@@ -219,6 +219,22 @@ TEST_F(RasterCacheGl, ACardGrowingBeyondTheBandIsDrawnDirectlyUntilItsScaleHolds
     EXPECT_TRUE(cachedMatchesDirect());
 }
 
+TEST_F(RasterCacheGl, ACardTooLargeForTheBudgetWhileGrownIsCachedAgainBackAtItsSize) {
+    launch(1);
+    step(3);
+    cache().setBudget(cache().stats().bytes * 2);
+    Node* card = cards_.front().root;
+    card->setScale(3.f);
+    step(3);
+    EXPECT_EQ(cache().stats().drawnDirectly, 1);
+    EXPECT_EQ(cache().stats().overBudget, 1);
+    EXPECT_EQ(cache().stats().pictures, 0u);
+    card->setScale(1.f);
+    EXPECT_EQ(step(3), 1);
+    EXPECT_EQ(cache().stats().drawnCached, 1);
+    EXPECT_EQ(cache().stats().overBudget, 0);
+}
+
 TEST_F(RasterCacheGl, CardsBeyondTheBudgetAreDrawnDirectlyAndTheLeastRecentlyDrawnPictureGoesFirst) {
     launch(3);
     step(3);

@@ -139,6 +139,20 @@ void RasterCache::dropPicture(Entry& entry) {
     }
 }
 
+bool RasterCache::roomFor(size_t bytes) const {
+    if (bytes > budget_)
+        return false;
+    size_t free = bytes_ < budget_ ? budget_ - bytes_ : 0;
+    for (const Node* node : withPictures_) {
+        if (free >= bytes)
+            return true;
+        const Entry& entry = entries_.at(node);
+        if (entry.lastDrawn + 1 < frame_)
+            free += pictureBytes(*entry.picture);
+    }
+    return free >= bytes;
+}
+
 bool RasterCache::makeRoom(size_t bytes) {
     while (bytes_ + bytes > budget_) {
         // Pictures drawn in this frame or the last are in use: dropping one would only make it again.
@@ -200,12 +214,21 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     const float sx = pixels.sx * parentToWorld.sx * pictureScale;
     const float sy = pixels.sy * parentToWorld.sy * pictureScale;
     const Affine shape{sx, sy, -sx * anchor.x, -sy * anchor.y};
+    Entry& entry = entries_[&node];
+    // A node whose last picture did not fit, while it still would not at the same scale: drawn directly
+    // without its fingerprint, which could only tell whether it would be worth a picture.
+    if (!entry.picture && entry.wantedBytes > 0 && entry.wantedScale.x == sx && entry.wantedScale.y == sy &&
+        !roomFor(entry.wantedBytes)) {
+        entry.sameFrames = -1;
+        drawDirectly();
+        ++current_.overBudget;
+        return;
+    }
     Fingerprint fingerprint(renderer);
     inside_ = true;
     node.visitContent(fingerprint, shape);
     inside_ = false;
 
-    Entry& entry = entries_[&node];
     if (entry.sameFrames < 0 || fingerprint.value() != entry.fingerprint) {
         entry.fingerprint = fingerprint.value();
         entry.sameFrames = 0;
@@ -246,7 +269,10 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     const double x1 = std::ceil(static_cast<double>(bounds.maxX() + phase.x)) + 1.0;
     const double y1 = std::ceil(static_cast<double>(bounds.maxY() + phase.y)) + 1.0;
     const double bytes = (x1 - x0) * (y1 - y0) * 4.0;
+    entry.wantedBytes = 0;
     if (!(bytes <= static_cast<double>(budget_)) || !makeRoom(static_cast<size_t>(bytes))) {
+        entry.wantedBytes = bytes <= static_cast<double>(budget_) ? static_cast<size_t>(bytes) : budget_ + 1;
+        entry.wantedScale = Vec2(shape.sx, shape.sy);
         ++current_.overBudget;
         return false;
     }

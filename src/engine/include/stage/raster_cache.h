@@ -71,14 +71,18 @@ class RasterCache {
         uint64_t fingerprint = 0;
         int sameFrames = -1;              // frames in a row with this fingerprint (-1: none yet)
         bool refused = false;             // the renderer could not make a picture for this fingerprint
+        size_t wantedBytes = 0;           // what its last picture that did not fit would have taken,
+        Vec2 wantedScale;                 // at this scale of its space to frame pixels
         RefPtr<Texture> picture;          // null: none
         const Renderer* owner = nullptr;  // the renderer that made the picture
         Rect area;                        // the picture in the node's pixel space (origin at its position)
         uint64_t lastDrawn = 0;           // frame the picture was last drawn in
     };
 
-    // Makes room for `bytes` by dropping pictures not drawn in this frame or the last, least recent first.
+    // Makes room for `bytes` by dropping pictures not drawn in this frame or the last, least recent first;
+    // roomFor says whether it could.
     bool makeRoom(size_t bytes);
+    bool roomFor(size_t bytes) const;
     void dropPicture(Entry& entry);
     bool makePicture(Node& node, Entry& entry, Renderer& renderer, const Affine& shape, const Rect& bounds,
                      Vec2 phase);
