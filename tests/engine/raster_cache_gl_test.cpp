@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,10 @@ struct Change {
     std::function<void(Card&)> apply;
     bool newPicture;  // its pixels (or the scale of its picture) changed: a picture is made again
 };
+
+void PrintTo(const Change& c, std::ostream* out) {
+    *out << c.what;
+}
 
 const Change kChanges[] = {
     {"moved by a fraction of a pixel",

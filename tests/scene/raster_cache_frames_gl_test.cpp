@@ -41,6 +41,10 @@ struct FrameCase {
     bool staleLabelShows;  // a stale label differs from the fresh one in more pixels than resampling may
 };
 
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const FrameCase kFrames[] = {
     {"small tier, 270 x 480", {270.f, 480.f}, false},
     {"medium tier, 576 x 1024", {576.f, 1024.f}, true},
