@@ -395,10 +395,15 @@ TEST_F(PreviewWindow, KeysOverlaysAndTheHostViewWithItsBackButton) {
     ASSERT_TRUE(preview.started());
     ASSERT_FALSE(preview.snapshotUntil(centreIs(255, 0, 0)).pixels.empty()) << preview.console();
 
-    // B on the home scene alone is not sent: that would end the engine.
+    // B on the home scene alone is sent; the engine ignores it, says so, and the home scene stays.
     size_t mark = preview.console().size();
     preview.send("key B");
-    EXPECT_NE(preview.waitFor("back (key B): not sent", mark), std::string::npos) << preview.console();
+    EXPECT_NE(preview.waitFor("back (key B): notify_stage_backFromFocusScene()", mark), std::string::npos)
+        << preview.console();
+    EXPECT_NE(preview.waitFor("app: notify_stage_backFromFocusScene: no focus scene to go back from; ignored",
+                              mark),
+              std::string::npos)
+        << preview.console();
 
     // O: the hit rectangle's outline crosses the row of the centre at the disc's left edge.
     auto hitRectShown = [](const Pixels& p) {

@@ -65,6 +65,7 @@ bool isDiagnostic(const std::string& line) {
         "focus_in_finished: ",
         "WindowView: ",
         "Engine::",
+        "notify_stage_backFromFocusScene: ",  // a back ignored or waiting for the focus scene
     };
     for (const char* prefix : kPrefixes) {
         if (line.rfind(prefix, 0) == 0)
@@ -182,14 +183,9 @@ void Preview::onTouch(stage::TouchPhase phase, int id, stage::Vec2 at) {
     }
 }
 
-// "Back" goes through the host's native entry point, on this thread (the engine's). On the home scene alone
-// it would pop the last scene and end the engine, which no host does: it is not sent then.
+// "Back" goes through the host's native entry point, on this thread (the engine's). With no focus scene the
+// engine logs it and ignores it, and that line shows on the console.
 void Preview::back(const char* how) {
-    if (engine_->director().getSceneStackSize() < 2) {
-        say("back (" + std::string(how) +
-            "): not sent, the home scene is the only scene (a back now would end the engine)");
-        return;
-    }
     say("back (" + std::string(how) + "): notify_stage_backFromFocusScene()");
     notify_stage_backFromFocusScene();
 }
