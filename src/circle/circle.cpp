@@ -5,9 +5,8 @@
 #include <functional>
 #include <new>
 #include <optional>
-#include <sstream>
+#include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "stage/clipping_node.h"
 #include "stage/director.h"
 #include "stage/draw_node.h"
+#include "stage/engine_thread.h"
 #include "stage/log.h"
 #include "stage/sprite.h"
 
@@ -43,12 +43,6 @@ float unit_component(int value) {
     return static_cast<float>(std::clamp(value, 0, 255) / 255.0);
 }
 
-std::string current_thread_id() {
-    std::ostringstream out;
-    out << std::this_thread::get_id();
-    return out.str();
-}
-
 // Stores the scene point of a canvas position that was given; one that maps out of float range is ignored
 // with a log line.
 void map_position(const std::optional<std::pair<float, float>>& at, doc::Extent canvas, doc::Extent visible,
@@ -67,7 +61,7 @@ void map_position(const std::optional<std::pair<float, float>>& at, doc::Extent 
 
 // Delivers one text change to the circle's text updater, with its log lines.
 void on_text_changed(Circle* circle, const Local::TextChanged& change) {
-    stage::log("std::this_thread::get_id() = %s", current_thread_id().c_str());
+    stage::log("std::this_thread::get_id() = %s", stage::threadText().c_str());
     std::string key = change.key;
     std::string value = change.value;
     stage::log("subject_text_changed 1 for (key, value) = (\"%s\", \"%s\") %s", key.c_str(), value.c_str(),

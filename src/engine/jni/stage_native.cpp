@@ -21,24 +21,18 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "stage/application.h"
 #include "stage/engine.h"
+#include "stage/engine_thread.h"
 #include "stage/host_call.h"
 #include "stage/log.h"
 #include "view/create_view.h"
 
 namespace {
-
-std::string threadText(std::thread::id id) {
-    std::ostringstream text;
-    text << id;
-    return text.str();
-}
 
 // Who may call: the engine thread, one call at a time. Only the engine thread touches the engine; the lock
 // guards the few fields that other threads read to find out that they are refused.
@@ -70,7 +64,7 @@ class Glue {
         }
         if (self != owner_) {
             stage::log("StageNative.%s: refused: called on thread %s, the engine thread is %s", name,
-                       threadText(self).c_str(), threadText(owner_).c_str());
+                       stage::threadText(self).c_str(), stage::threadText(owner_).c_str());
             return false;
         }
         if (busy_) {
@@ -88,7 +82,7 @@ class Glue {
         std::lock_guard<std::mutex> lock(mutex_);
         if (started_) {
             stage::log("StageNative.%s: refused: the engine is already started (engine thread %s)", name,
-                       threadText(owner_).c_str());
+                       stage::threadText(owner_).c_str());
             return false;
         }
         started_ = true;
