@@ -1,6 +1,5 @@
 package org.stagex.hostbridge;
 
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -36,71 +35,55 @@ public final class HostBridgeDriver {
     private final int height;
     private final String missingMethod;
     private final EngineThread engine = new EngineThread();
-    private int failures;
-    private int logMark;
+    private final DriverRun run;
 
-    private HostBridgeDriver(String root, int width, int height, String missingMethod) {
-        this.root = root;
-        this.width = width;
-        this.height = height;
-        this.missingMethod = missingMethod;
+    private HostBridgeDriver(DriverRun run) {
+        this.run = run;
+        this.root = run.root;
+        this.width = run.width;
+        this.height = run.height;
+        this.missingMethod = run.option("host-lacks");
     }
 
     /** Runs every check; returns the number that failed. */
     public static int run(String[] args) {
-        String root = null;
-        String missing = null;
-        int width = 750;
-        int height = 1334;
-        for (String arg : args) {
-            if (arg.startsWith("--root=")) {
-                root = arg.substring(7);
-            } else if (arg.startsWith("--host-lacks=")) {
-                missing = arg.substring(13);
-            } else if (arg.startsWith("--frame=")) {
-                String[] size = arg.substring(8).split("x");
-                width = Integer.parseInt(size[0]);
-                height = Integer.parseInt(size[1]);
-            }
-        }
-        HostBridgeDriver driver = new HostBridgeDriver(root, width, height, missing);
+        HostBridgeDriver driver = new HostBridgeDriver(new DriverRun(args, HostBridgeDriver::capturedLog));
         try {
             driver.drive();
         } catch (Throwable thrown) {
             thrown.printStackTrace();
-            driver.check(false, "the run ended with " + thrown);
+            driver.run.check(false, "the run ended with " + thrown);
         } finally {
             driver.engine.quit();
         }
         try {
             driver.engine.join();
         } catch (InterruptedException e) {
-            driver.check(false, "interrupted while the engine thread ended");
+            driver.run.check(false, "interrupted while the engine thread ended");
         }
         // Through the glue's lock this also shows a thread sanitizer that the engine thread's work came before
         // the process exits (the Java join is invisible to it).
-        driver.check(!StageNative.frame(), "a frame after the engine thread has ended is refused");
-        System.out.println(driver.failures == 0 ? "all checks passed" : driver.failures + " check(s) failed");
-        return driver.failures;
+        driver.run.check(!StageNative.frame(), "a frame after the engine thread has ended is refused");
+        return driver.run.finish();
     }
 
     private void drive() throws Exception {
         System.loadLibrary("family_native");
 
-        check(!StageNative.frame(), "a frame before start is refused");
-        checkLogged("StageNative.frame: refused: the engine is not started");
+        run.check(!StageNative.frame(), "a frame before start is refused");
+        run.checkLogged("StageNative.frame: refused: the engine is not started");
         engine.start();
-        check(!engine.call(() -> StageNative.start(0, height, root)), "a start with a zero width fails");
-        checkLogged("StageNative.start: the engine could not be started (0 x " + height + ")");
-        check(!engine.call(StageNative::frame), "a frame after a failed start is refused");
-        checkLogged("StageNative.frame: refused: the engine is not started");
-        if (!check(engine.call(() -> StageNative.start(width, height, root)), "start at " + width + "x" + height)) {
+        run.check(!engine.call(() -> StageNative.start(0, height, root)), "a start with a zero width fails");
+        run.checkLogged("StageNative.start: the engine could not be started (0 x " + height + ")");
+        run.check(!engine.call(StageNative::frame), "a frame after a failed start is refused");
+        run.checkLogged("StageNative.frame: refused: the engine is not started");
+        if (!run.check(engine.call(() -> StageNative.start(width, height, root)), "start at " + width + "x" + height)) {
             return;
         }
-        check(!StageNative.frame(), "a frame asked for from another thread is refused");
-        checkLogged("StageNative.frame: refused: called on thread");
-        check(!engine.call(() -> StageNative.start(width, height, root)), "a second start is refused");
-        checkLogged("StageNative.start: refused: the engine is already started");
+        run.check(!StageNative.frame(), "a frame asked for from another thread is refused");
+        run.checkLogged("StageNative.frame: refused: called on thread");
+        run.check(!engine.call(() -> StageNative.start(width, height, root)), "a second start is refused");
+        run.checkLogged("StageNative.start: refused: the engine is already started");
         engine.frames(2);
         HostCalls.take();
 
@@ -110,8 +93,8 @@ public final class HostBridgeDriver {
         fromHostThread(() -> AppActivity.notify_stage_sceneJSONChanged(HOME, homeDocument()));
         engine.frames(2);
         expectCalls("a document for " + HOME, "disableUserInteract()", "enableUserInteract()");
-        check(!nestedStop[0], "a stop from inside a host method is refused");
-        checkLogged("StageNative.stop: refused: called from inside another engine call");
+        run.check(!nestedStop[0], "a stop from inside a host method is refused");
+        run.checkLogged("StageNative.stop: refused: called from inside another engine call");
 
         engine.seconds(3.1);  // random delay below 1 s, then the 2 s flight
         int[] frame = readFrame();
@@ -160,32 +143,32 @@ public final class HostBridgeDriver {
         engine.frames(2);
         checkColour(readFrame(), LABEL_A, BLUE, true, "a later text change still arrives (an empty text clears)");
 
-        check(engine.call(StageNative::pause), "pause");
-        check(engine.frames(3) == 0, "no frame runs while paused");
-        check(engine.call(StageNative::resume), "resume");
-        check(engine.frames(3) == 3, "frames run again after resume");
-        check(!engine.call(() -> StageNative.touch(7, 0, 1f, 1f)), "an unknown touch phase is refused");
-        checkLogged("StageNative.touch: rejected the unknown phase 7");
+        run.check(engine.call(StageNative::pause), "pause");
+        run.check(engine.frames(3) == 0, "no frame runs while paused");
+        run.check(engine.call(StageNative::resume), "resume");
+        run.check(engine.frames(3) == 3, "frames run again after resume");
+        run.check(!engine.call(() -> StageNative.touch(7, 0, 1f, 1f)), "an unknown touch phase is refused");
+        run.checkLogged("StageNative.touch: rejected the unknown phase 7");
 
-        check(engine.call(StageNative::stop), "stop");
-        check(!engine.call(StageNative::frame), "a frame after stop is refused");
-        checkLogged("StageNative.frame: refused: the engine is not started");
-        check(engine.call(StageNative::readFrame) == null, "a read after stop gives null");
-        check(engine.call(() -> StageNative.start(width, height, root)), "the engine starts again after stop");
-        check(engine.frames(2) == 2, "the restarted engine runs frames");
-        check(readFrame() != null, "the restarted engine gives frames back");
-        check(engine.call(StageNative::stop), "stop again");
+        run.check(engine.call(StageNative::stop), "stop");
+        run.check(!engine.call(StageNative::frame), "a frame after stop is refused");
+        run.checkLogged("StageNative.frame: refused: the engine is not started");
+        run.check(engine.call(StageNative::readFrame) == null, "a read after stop gives null");
+        run.check(engine.call(() -> StageNative.start(width, height, root)), "the engine starts again after stop");
+        run.check(engine.frames(2) == 2, "the restarted engine runs frames");
+        run.check(readFrame() != null, "the restarted engine gives frames back");
+        run.check(engine.call(StageNative::stop), "stop again");
         driveHostMistakes();
 
-        String log = logText();
-        check(!log.contains("WARNING in native method") && !log.contains("JNI local refs"),
-              "the VM's JNI checks report nothing");
+        String log = run.logText();
+        run.check(!log.contains("WARNING in native method") && !log.contains("JNI local refs"),
+                  "the VM's JNI checks report nothing");
         if (missingMethod != null) {
-            check(log.contains("callStaticVoidMethod(org/stagex/cpp/AppActivity, " + missingMethod
-                               + ", ()V): method not found"),
-                  "the missing host method " + missingMethod + " is logged");
+            run.check(log.contains("callStaticVoidMethod(org/stagex/cpp/AppActivity, " + missingMethod
+                                   + ", ()V): method not found"),
+                      "the missing host method " + missingMethod + " is logged");
         } else {
-            check(!log.contains("method not found"), "every host method is found");
+            run.check(!log.contains("method not found"), "every host method is found");
         }
     }
 
@@ -193,7 +176,7 @@ public final class HostBridgeDriver {
     // during the fade, a document while a circle is open, a stop while the focus scene is shown. The engine
     // keeps running, and the host's calls stay paired, in order, on the engine thread.
     private void driveHostMistakes() throws Exception {
-        if (!check(engine.call(() -> StageNative.start(width, height, root)), "start for the host's mistakes")) {
+        if (!run.check(engine.call(() -> StageNative.start(width, height, root)), "start for the host's mistakes")) {
             return;
         }
         engine.frames(2);
@@ -204,8 +187,8 @@ public final class HostBridgeDriver {
         String remove = "removeViewFromStageView(FocusScene, " + CIRCLE_ID + ", " + CIRCLE_URL + ")";
 
         engine.queueEvent(AppActivity::notify_stage_backFromFocusScene);
-        check(engine.frames(3) == 3, "a back with no circle open leaves the engine running");
-        checkLogged("notify_stage_backFromFocusScene: no focus scene to go back from; ignored");
+        run.check(engine.frames(3) == 3, "a back with no circle open leaves the engine running");
+        run.checkLogged("notify_stage_backFromFocusScene: no focus scene to go back from; ignored");
         expectCalls("a back with no circle open");
 
         tap(SEAT_A);
@@ -213,11 +196,11 @@ public final class HostBridgeDriver {
         expectCalls("the fade runs", "disableUserInteract()");
         fromHostThread(AppActivity::notify_stage_backFromFocusScene);
         fromHostThread(AppActivity::notify_stage_backFromFocusScene);
-        checkLogged("not the engine thread; handed to the engine thread");
+        run.checkLogged("not the engine thread; handed to the engine thread");
         engine.seconds(3);
         expectCalls("two backs from a host thread during the fade", insert, "setStageViewVisible(false)",
                     "setStageViewVisible(true)", remove, "enableUserInteract()");
-        checkLogged("notify_stage_backFromFocusScene: the focus scene is still entering; the back waits");
+        run.checkLogged("notify_stage_backFromFocusScene: the focus scene is still entering; the back waits");
         checkColour(readFrame(), SEAT_A, BLUE, true, "circle A is back on its seat after the early back");
 
         tap(SEAT_A);
@@ -238,10 +221,10 @@ public final class HostBridgeDriver {
         engine.seconds(3);
         expectCalls("the new document's circle opens", "disableUserInteract()",
                     "insertViewIntoStageView(FocusScene, other, )", "setStageViewVisible(false)");
-        check(engine.call(StageNative::stop), "stop with the focus scene shown");
+        run.check(engine.call(StageNative::stop), "stop with the focus scene shown");
         expectCalls("stop with the focus scene shown", "setStageViewVisible(true)",
                     "removeViewFromStageView(FocusScene, other, )", "enableUserInteract()");
-        checkLogged("FamilyScene: the home scene goes while the host's input is disabled; enabling it again");
+        run.checkLogged("FamilyScene: the home scene goes while the host's input is disabled; enabling it again");
     }
 
     // Press and release at a canvas point, 100 ms apart.
@@ -290,20 +273,20 @@ public final class HostBridgeDriver {
 
     private int[] readFrame() throws Exception {
         int[] frame = engine.call(StageNative::readFrame);
-        check(frame != null && frame.length == width * height, "the frame reads back as " + width + "x" + height);
+        run.check(frame != null && frame.length == width * height, "the frame reads back as " + width + "x" + height);
         return frame;
     }
 
     private void checkColour(int[] frame, int[] point, int[] rgb, boolean same, String what) {
         if (frame == null || frame.length != width * height) {
-            check(false, what + " (no frame)");
+            run.check(false, what + " (no frame)");
             return;
         }
         int pixel = frame[(int) py(point[1]) * width + (int) px(point[0])];
         int[] seen = {(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff};
         boolean near = true;
         for (int i = 0; i < 3; ++i) near &= Math.abs(seen[i] - rgb[i]) <= 40;
-        check(near == same, what + ": " + Arrays.toString(seen) + (same ? " is near " : " is not near ")
+        run.check(near == same, what + ": " + Arrays.toString(seen) + (same ? " is near " : " is not near ")
                 + Arrays.toString(rgb));
     }
 
@@ -319,23 +302,10 @@ public final class HostBridgeDriver {
             seen.add(call.text);
             onEngineThread &= call.thread == engine;
         }
-        check(seen.equals(wanted), what + ": host calls " + seen + ", expected " + wanted);
-        check(onEngineThread, what + ": the host calls come on the engine thread");
+        run.check(seen.equals(wanted), what + ": host calls " + seen + ", expected " + wanted);
+        run.check(onEngineThread, what + ": the host calls come on the engine thread");
     }
 
-    // The log since the last look contains the text.
-    private void checkLogged(String text) {
-        byte[] log = capturedLog();
-        String since = new String(log, logMark, log.length - logMark, StandardCharsets.UTF_8);
-        logMark = log.length;
-        check(since.contains(text), "logged \"" + text + "\"");
-    }
 
-    private static String logText() { return new String(capturedLog(), StandardCharsets.UTF_8); }
 
-    private boolean check(boolean ok, String what) {
-        System.out.println((ok ? "ok: " : "FAILED: ") + what);
-        if (!ok) ++failures;
-        return ok;
-    }
 }

@@ -1,6 +1,5 @@
 package org.stagex.hostbridge;
 
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
@@ -51,47 +50,32 @@ public final class SurfaceHostDriver {
     private final String root;
     private final int width;
     private final int height;
-    private int failures;
-    private int logMark;
+    private final DriverRun run;
 
-    private SurfaceHostDriver(String root, int width, int height) {
-        this.root = root;
-        this.width = width;
-        this.height = height;
+    private SurfaceHostDriver(DriverRun run) {
+        this.run = run;
+        this.root = run.root;
+        this.width = run.width;
+        this.height = run.height;
     }
 
     /** Runs every check; returns the number that failed. */
     public static int run(String[] args) {
-        String root = null;
-        String helper = null;
-        int width = 750;
-        int height = 1334;
-        for (String arg : args) {
-            if (arg.startsWith("--root=")) {
-                root = arg.substring(7);
-            } else if (arg.startsWith("--gl-helper=")) {
-                helper = arg.substring(12);
-            } else if (arg.startsWith("--frame=")) {
-                String[] size = arg.substring(8).split("x");
-                width = Integer.parseInt(size[0]);
-                height = Integer.parseInt(size[1]);
-            }
-        }
-        SurfaceHostDriver driver = new SurfaceHostDriver(root, width, height);
+        SurfaceHostDriver driver = new SurfaceHostDriver(new DriverRun(args, SurfaceHostDriver::capturedLog));
+        String helper = driver.run.option("gl-helper");
         try {
             System.loadLibrary("family_native");
             TestGLContext.load(helper);
             driver.drive();
         } catch (Throwable thrown) {
             thrown.printStackTrace();
-            driver.check(false, "the run ended with " + thrown);
+            driver.run.check(false, "the run ended with " + thrown);
         }
         // Through the glue's and the helper's locks this also shows a thread sanitizer that the engine
         // threads' work came before the process exits (the Java joins are invisible to it).
-        driver.check(!StageNative.drawFrame(), "a frame after the engine threads have ended is refused");
+        driver.run.check(!StageNative.drawFrame(), "a frame after the engine threads have ended is refused");
         TestGLContext.close();
-        System.out.println(driver.failures == 0 ? "all checks passed" : driver.failures + " check(s) failed");
-        return driver.failures;
+        return driver.run.finish();
     }
 
     private void drive() throws Exception {
@@ -100,16 +84,16 @@ public final class SurfaceHostDriver {
         kept.add(FRAMES - 1);
         Map<Integer, int[]> plain = roundTrip(new int[0], kept);
         Map<Integer, int[]> lost = roundTrip(LOSSES, kept);
-        check(plain.size() == kept.size() && lost.size() == kept.size(), "every kept frame was read back");
+        run.check(plain.size() == kept.size() && lost.size() == kept.size(), "every kept frame was read back");
         for (int frame : kept) {
-            check(Arrays.equals(plain.get(frame), lost.get(frame)),
-                  "frame " + frame + " after the lost contexts is the uninterrupted run's");
+            run.check(Arrays.equals(plain.get(frame), lost.get(frame)),
+                      "frame " + frame + " after the lost contexts is the uninterrupted run's");
         }
-        check(!Arrays.equals(plain.get(LOSSES[1]), plain.get(LOSSES[0])), "the frames show the round trip");
-        String log = new String(capturedLog(), StandardCharsets.UTF_8);
-        check(!log.contains("WARNING in native method") && !log.contains("JNI local refs"),
-              "the VM's JNI checks report nothing");
-        check(!log.contains("cannot be made again"), "every texture is made again");
+        run.check(!Arrays.equals(plain.get(LOSSES[1]), plain.get(LOSSES[0])), "the frames show the round trip");
+        String log = run.logText();
+        run.check(!log.contains("WARNING in native method") && !log.contains("JNI local refs"),
+                  "the VM's JNI checks report nothing");
+        run.check(!log.contains("cannot be made again"), "every texture is made again");
     }
 
     // One round trip on a host surface of its own, losing the context before the frames in `losses`; the
@@ -128,22 +112,22 @@ public final class SurfaceHostDriver {
         });
         gl.start();
         try {
-            check(gl.call(() -> TestGLContext.open(width, height)), "the host's context is made");
-            check(gl.call(() -> StageNative.setVirtualClock(true)), "the virtual clock is chosen before the start");
+            run.check(gl.call(() -> TestGLContext.open(width, height)), "the host's context is made");
+            run.check(gl.call(() -> StageNative.setVirtualClock(true)), "the virtual clock is chosen before the start");
             gl.call(() -> {
                 renderer.onSurfaceCreated();
                 return true;
             });
-            check(!gl.call(StageNative::drawFrame), "a frame before the surface has a size is refused");
-            checkLogged("StageNative.drawFrame: refused: the surface has no size yet");
-            check(!gl.call(() -> StageNative.surfaceChanged(0, height)), "a surface of no width does not launch");
-            checkLogged("StageNative.surfaceChanged: the engine could not be started (0 x " + height + ")");
-            check(gl.call(() -> StageNative.surfaceChanged(width, height)), "the next surfaceChanged launches");
-            check(!StageNative.drawFrame(), "a frame from another thread is refused");
-            checkLogged("StageNative.drawFrame: refused: called on thread");
-            check(!StageNative.surfaceChanged(width, height), "a resize from another thread is refused");
-            check(!gl.call(() -> StageNative.setVirtualClock(false)), "the clock is not changed once started");
-            checkLogged("StageNative.setVirtualClock: refused: the clock is chosen before the engine starts");
+            run.check(!gl.call(StageNative::drawFrame), "a frame before the surface has a size is refused");
+            run.checkLogged("StageNative.drawFrame: refused: the surface has no size yet");
+            run.check(!gl.call(() -> StageNative.surfaceChanged(0, height)), "a surface of no width does not launch");
+            run.checkLogged("StageNative.surfaceChanged: the engine could not be started (0 x " + height + ")");
+            run.check(gl.call(() -> StageNative.surfaceChanged(width, height)), "the next surfaceChanged launches");
+            run.check(!StageNative.drawFrame(), "a frame from another thread is refused");
+            run.checkLogged("StageNative.drawFrame: refused: called on thread");
+            run.check(!StageNative.surfaceChanged(width, height), "a resize from another thread is refused");
+            run.check(!gl.call(() -> StageNative.setVirtualClock(false)), "the clock is not changed once started");
+            run.checkLogged("StageNative.setVirtualClock: refused: the clock is chosen before the engine starts");
             gl.call(() -> {
                 TestGLContext.seedRandom(20);
                 return true;
@@ -162,29 +146,29 @@ public final class SurfaceHostDriver {
                 ran += gl.frames(1);
                 if (kept.contains(i)) frames.put(i, gl.call(StageNative::readFrame));
             }
-            check(ran == FRAMES, ran + " of " + FRAMES + " frames ran");
+            run.check(ran == FRAMES, ran + " of " + FRAMES + " frames ran");
             List<String> calls = new ArrayList<>();
             for (HostCalls.Call call : HostCalls.take()) calls.add(call.text);
-            check(calls.contains("insertViewIntoStageView(FocusScene, savings, https://example.org/savings)")
-                          && calls.contains("removeViewFromStageView(FocusScene, savings, https://example.org/savings)"),
-                  "the tap opened circle A and back closed it: " + calls);
+            run.check(calls.contains("insertViewIntoStageView(FocusScene, savings, https://example.org/savings)")
+                              && calls.contains("removeViewFromStageView(FocusScene, savings, https://example.org/savings)"),
+                      "the tap opened circle A and back closed it: " + calls);
             // A rotation with the same context: the frame follows the surface.
-            check(gl.call(() -> TestGLContext.resize(height, width)), "the host's surface turns");
+            run.check(gl.call(() -> TestGLContext.resize(height, width)), "the host's surface turns");
             gl.call(() -> {
                 renderer.onSurfaceChanged(height, width);
                 return true;
             });
-            check(gl.frames(1) == 1, "a frame runs after the rotation");
+            run.check(gl.frames(1) == 1, "a frame runs after the rotation");
             int[] turned = gl.call(StageNative::readFrame);
             int corner = turned == null ? 0 : turned[turned.length - 1];
-            check(turned != null && turned.length == width * height && (corner >>> 24) == 0xff
-                          && ((corner >> 16) & 0xff) > 200 && ((corner >> 8) & 0xff) > 200 && (corner & 0xff) > 200,
-                  "the turned frame is " + height + "x" + width + " with the light ground in its far corner: "
-                          + Integer.toHexString(corner));
-            check(gl.call(StageNative::stop), "stop");
+            run.check(turned != null && turned.length == width * height && (corner >>> 24) == 0xff
+                              && ((corner >> 16) & 0xff) > 200 && ((corner >> 8) & 0xff) > 200 && (corner & 0xff) > 200,
+                      "the turned frame is " + height + "x" + width + " with the light ground in its far corner: "
+                              + Integer.toHexString(corner));
+            run.check(gl.call(StageNative::stop), "stop");
             // The engine left every EGL object of the host alone: its display and context still work.
-            check(gl.call(TestGLContext::swap), "the host still swaps after stop");
-            check(gl.call(TestGLContext::displayUsable), "the host's display still makes surfaces after stop");
+            run.check(gl.call(TestGLContext::swap), "the host still swaps after stop");
+            run.check(gl.call(TestGLContext::displayUsable), "the host's display still makes surfaces after stop");
         } finally {
             gl.call(() -> {
                 TestGLContext.close();
@@ -200,16 +184,16 @@ public final class SurfaceHostDriver {
     // current, calls onSurfaceCreated and onSurfaceChanged, as GLSurfaceView does.
     private void loseContext(EngineThread gl, HomeRenderer renderer, boolean paused) throws Exception {
         if (paused) {
-            check(gl.call(StageNative::pause), "pause");
-            check(gl.frames(2) == 0, "no frame runs while paused");
+            run.check(gl.call(StageNative::pause), "pause");
+            run.check(gl.frames(2) == 0, "no frame runs while paused");
         }
-        check(gl.call(TestGLContext::replace), "the host's context is replaced");
+        run.check(gl.call(TestGLContext::replace), "the host's context is replaced");
         gl.call(() -> {
             renderer.onSurfaceCreated();
             renderer.onSurfaceChanged(width, height);
             return true;
         });
-        if (paused) check(gl.call(StageNative::resume), "resume");
+        if (paused) run.check(gl.call(StageNative::resume), "resume");
     }
 
     // Circle A: a teal disc with its shadow, an icon and a label keyed "${savings}" on a red capsule; circle
@@ -248,17 +232,5 @@ public final class SurfaceHostDriver {
         host.join();
     }
 
-    // The log since the last look contains the text.
-    private void checkLogged(String text) {
-        byte[] log = capturedLog();
-        String since = new String(log, logMark, log.length - logMark, StandardCharsets.UTF_8);
-        logMark = log.length;
-        check(since.contains(text), "logged \"" + text + "\"");
-    }
 
-    private boolean check(boolean ok, String what) {
-        System.out.println((ok ? "ok: " : "FAILED: ") + what);
-        if (!ok) ++failures;
-        return ok;
-    }
 }
