@@ -8,7 +8,8 @@ import java.util.function.Supplier;
 /**
  * What every driver's run has: its arguments (--root=DIR, --frame=WxH with 750x1334 by default, and
  * --NAME=VALUE options of its own), its checks, each printed as "ok: ..." or "FAILED: ..." and the failures
- * counted, and the engine's log read through the driver's capturedLog().
+ * counted, the engine's log read through the driver's capturedLog(), the frame's pixels of canvas points
+ * and notifications from a host thread.
  */
 final class DriverRun {
     final String root;
@@ -50,6 +51,18 @@ final class DriverRun {
 
     /** The whole log so far. */
     String logText() { return new String(capturedLog.get(), StandardCharsets.UTF_8); }
+
+    /** Canvas points (750 x 1334) to frame pixels: the canvas is stretched over the frame. */
+    float px(int x) { return Math.round(x * (float) width / 750f); }
+
+    float py(int y) { return Math.round(y * (float) height / 1334f); }
+
+    /** Runs a notification on a host thread of its own, and waits for it. */
+    static void fromHostThread(Runnable notification) throws InterruptedException {
+        Thread host = new Thread(notification, "host");
+        host.start();
+        host.join();
+    }
 
     /** Prints the outcome; the number of checks that failed. */
     int finish() {

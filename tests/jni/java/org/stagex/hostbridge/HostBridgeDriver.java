@@ -1,5 +1,7 @@
 package org.stagex.hostbridge;
 
+import static org.stagex.hostbridge.DriverRun.fromHostThread;
+
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -108,9 +110,7 @@ public final class HostBridgeDriver {
         expectCalls("a text change");
 
         // A tap on circle A opens it into the host's view.
-        engine.call(() -> StageNative.touch(StageNative.TOUCH_BEGAN, 0, px(SEAT_A[0]), py(SEAT_A[1])));
-        engine.seconds(0.1);
-        engine.call(() -> StageNative.touch(StageNative.TOUCH_ENDED, 0, px(SEAT_A[0]), py(SEAT_A[1])));
+        tap(SEAT_A);
         engine.seconds(3);
         expectCalls("a tap opens the circle", "disableUserInteract()",
                     "insertViewIntoStageView(FocusScene, " + CIRCLE_ID + ", " + CIRCLE_URL + ")",
@@ -229,9 +229,9 @@ public final class HostBridgeDriver {
 
     // Press and release at a canvas point, 100 ms apart.
     private void tap(int[] point) throws Exception {
-        engine.call(() -> StageNative.touch(StageNative.TOUCH_BEGAN, 0, px(point[0]), py(point[1])));
+        engine.call(() -> StageNative.touch(StageNative.TOUCH_BEGAN, 0, run.px(point[0]), run.py(point[1])));
         engine.seconds(0.1);
-        engine.call(() -> StageNative.touch(StageNative.TOUCH_ENDED, 0, px(point[0]), py(point[1])));
+        engine.call(() -> StageNative.touch(StageNative.TOUCH_ENDED, 0, run.px(point[0]), run.py(point[1])));
     }
 
     // The home document: circle A (blue, the id and web address with Chinese text and an emoji, a text
@@ -260,17 +260,6 @@ public final class HostBridgeDriver {
                 + "\", \"idle\": false}}" + more + "}";
     }
 
-    // Canvas points to frame pixels (the canvas is stretched over the frame).
-    private float px(int x) { return Math.round(x * (float) width / 750f); }
-
-    private float py(int y) { return Math.round(y * (float) height / 1334f); }
-
-    private static void fromHostThread(Runnable notification) throws InterruptedException {
-        Thread host = new Thread(notification, "host");
-        host.start();
-        host.join();
-    }
-
     private int[] readFrame() throws Exception {
         int[] frame = engine.call(StageNative::readFrame);
         run.check(frame != null && frame.length == width * height, "the frame reads back as " + width + "x" + height);
@@ -282,7 +271,7 @@ public final class HostBridgeDriver {
             run.check(false, what + " (no frame)");
             return;
         }
-        int pixel = frame[(int) py(point[1]) * width + (int) px(point[0])];
+        int pixel = frame[(int) run.py(point[1]) * width + (int) run.px(point[0])];
         int[] seen = {(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff};
         boolean near = true;
         for (int i = 0; i < 3; ++i) near &= Math.abs(seen[i] - rgb[i]) <= 40;
@@ -305,7 +294,4 @@ public final class HostBridgeDriver {
         run.check(seen.equals(wanted), what + ": host calls " + seen + ", expected " + wanted);
         run.check(onEngineThread, what + ": the host calls come on the engine thread");
     }
-
-
-
 }

@@ -1,5 +1,7 @@
 package org.stagex.hostbridge;
 
+import static org.stagex.hostbridge.DriverRun.fromHostThread;
+
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
@@ -140,7 +142,7 @@ public final class SurfaceHostDriver {
                 if (i == LABEL_AT) fromHostThread(() -> AppActivity.notify_stage_setTextChanged(HOME, "${savings}", "你好 😀"));
                 if (i == TAP_AT || i == TAP_AT + 6) {
                     int phase = i == TAP_AT ? StageNative.TOUCH_BEGAN : StageNative.TOUCH_ENDED;
-                    gl.queueEvent(() -> StageNative.touch(phase, 0, px(SEAT_A[0]), py(SEAT_A[1])));
+                    gl.queueEvent(() -> StageNative.touch(phase, 0, run.px(SEAT_A[0]), run.py(SEAT_A[1])));
                 }
                 if (i == BACK_AT) gl.queueEvent(AppActivity::notify_stage_backFromFocusScene);
                 ran += gl.frames(1);
@@ -220,17 +222,4 @@ public final class SurfaceHostDriver {
                 + " \"attachments\": {\"image\": {\"file\": \"family/play.png\","
                 + " \"orgin\": {\"x\": -35, \"y\": -35}, \"size\": {\"width\": 70, \"height\": 70}}}}}}";
     }
-
-    // Canvas points to frame pixels (the canvas is stretched over the frame).
-    private float px(int x) { return Math.round(x * (float) width / 750f); }
-
-    private float py(int y) { return Math.round(y * (float) height / 1334f); }
-
-    private static void fromHostThread(Runnable notification) throws InterruptedException {
-        Thread host = new Thread(notification, "host");
-        host.start();
-        host.join();
-    }
-
-
 }
