@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "frame_timing.h"
 #include "host_records.h"
 #include "label_text.h"
 
@@ -75,11 +76,9 @@
 namespace {
 
 using boost::property_tree::ptree;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::fastTenth;
+using bench::msSince;
 
 // The sample document with its six circles repeated to n, seats spread over the canvas on a jittered grid
 // (pictures and label keep their places relative to the circle's centre). labelled: every circle carries the
@@ -221,17 +220,6 @@ struct HomeScreen {
     std::ostringstream swallowed;
     std::streambuf* previousCout;
 };
-
-// The time that a tenth of the runs beat: what the work takes when the machine lets it, since a busy machine
-// only ever adds to a time (other processes take the cores and the memory), and it adds most to the times
-// of the rasteriser's threads.
-double fastTenth(std::vector<double> values) {
-    if (values.empty())
-        return 0.0;
-    const size_t at = values.size() / 10;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-    return values[at];
-}
 
 // Times whole frames (manual time) and, between them, clears of the same view.
 void measureFrames(benchmark::State& state, HomeScreen& home) {

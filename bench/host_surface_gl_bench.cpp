@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/family_app.h"
+#include "frame_timing.h"
 #include "bridge/notifications.h"
 #include "host_gl_context.h"
 #include "scene/sample_document.h"
@@ -28,19 +29,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double fastTenth(std::vector<double> values) {
-    if (values.empty())
-        return 0.0;
-    const size_t at = values.size() / 10;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-    return values[at];
-}
+using bench::Clock;
+using bench::fastTenth;
+using bench::msSince;
 
 // The home screen with the sample document landed, on a headless view or on a context of its own host;
 // log lines and standard output dropped while it lives.
