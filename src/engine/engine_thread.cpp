@@ -1,10 +1,10 @@
 #include "stage/engine_thread.h"
 
-#include <deque>
 #include <mutex>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "detail/engine_thread_owner.h"
 #include "stage/log.h"
@@ -13,12 +13,13 @@ namespace stage {
 namespace {
 
 // The engine thread and the work waiting for it, under one lock: other threads read the one and add to the
-// other while the engine thread claims, runs and releases.
+// other while the engine thread claims, runs and releases. Vectors: the frame's empty swap allocates nothing
+// (an empty std::deque allocates when it is made, twice a frame).
 struct HandOver {
     std::mutex mutex;
     bool claimed = false;
     std::thread::id owner;
-    std::deque<std::function<void()>> waiting;
+    std::vector<std::function<void()>> waiting;
 };
 
 HandOver& handOver() {
@@ -62,7 +63,7 @@ void claimEngineThread() {
 }
 
 void releaseEngineThread() {
-    std::deque<std::function<void()>> dropped;
+    std::vector<std::function<void()>> dropped;
     {
         std::lock_guard<std::mutex> lock(handOver().mutex);
         handOver().claimed = false;
@@ -75,7 +76,7 @@ void releaseEngineThread() {
 }
 
 void runHandedOverWork() {
-    std::deque<std::function<void()>> due;
+    std::vector<std::function<void()>> due;
     {
         std::lock_guard<std::mutex> lock(handOver().mutex);
         due.swap(handOver().waiting);
