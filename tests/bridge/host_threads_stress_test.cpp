@@ -108,6 +108,7 @@ struct RoundTrip {
     stage::Vec2 pixel;
     int completed = 0;
     int interrupted = 0;  // the tapped circle left with a new document before it opened
+    std::string tapped;   // the document of the tapped circle
 
     void frame(LaunchedApp& app) {
         ++frames;
@@ -120,6 +121,7 @@ struct RoundTrip {
                 const stage::Vec2 centre =
                     circles.front()->convertToWorldSpace({size.width / 2.f, size.height / 2.f});
                 pixel = {centre.x, kFrameHeight - centre.y};
+                tapped = document_of(circles.front());
                 app.engine.touch(stage::TouchPhase::Began, 0, pixel);
                 enter(Phase::Pressed);
                 return;
@@ -134,7 +136,10 @@ struct RoundTrip {
                 if (showing(app, "FocusScene")) {
                     notify_stage_backFromFocusScene();  // the host comes back, on the engine thread
                     enter(Phase::Returning);
-                } else if (frames > 400) {
+                } else if ((frames > 400 && !shows(app, tapped)) || frames > 4000) {
+                    // The tapped circle is gone with a new document. While it is still there its open may
+                    // only be late (the debounced release waits in the run loop behind the host's pushes):
+                    // a trip given up too early would leave a focus scene that nobody comes back from.
                     ++interrupted;
                     enter(Phase::Idle);
                 }
@@ -146,6 +151,10 @@ struct RoundTrip {
                 }
                 return;
         }
+    }
+    static bool shows(const LaunchedApp& app, const std::string& document) {
+        const std::vector<family::Circle*> circles = app.circles();
+        return !circles.empty() && document_of(circles.front()) == document;
     }
     void enter(Phase next) {
         phase = next;
@@ -232,7 +241,10 @@ TEST(HostThreadsStress, EightThreadsPushWhileTheEngineRunsFramesAndOpensCircles)
                            [&](const family::Circle* c) { return document_of(c) == last_name; });
     };
     for (int f = 0; f < 20000 && !shows_last(); ++f) app.engine.step(1);
-    ASSERT_TRUE(shows_last());
+    const stage::Scene* running = app.engine.director().getRunningScene();
+    ASSERT_TRUE(shows_last()) << "running scene " << (running ? running->getName() : std::string("none"))
+                              << ", " << app.circles().size() << " circles, trips " << trip.completed
+                              << " done and " << trip.interrupted << " given up";
     EXPECT_EQ(torn, 0) << "every frame shows the circles of one document";
 
     // Each opened circle was closed again, and the host heard it all on the engine thread.
