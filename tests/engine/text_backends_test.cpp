@@ -1,7 +1,8 @@
 // The phone's text (FreeType and HarfBuzz) against the desktop's (Pango), on the same labels: Latin, Chinese,
-// emoji, mixed, combining marks and joined emoji, at the circles' font sizes and the content-scale tiers. The
-// two must measure alike (the circles' capsules are laid out from the size) and put their ink in the same
-// places; their pixels are not expected to be the same bit for bit (two rasterisers, hinting apart).
+// emoji, mixed, combining marks, joined emoji, right-to-left Hebrew and Arabic, and Devanagari (with a
+// phone's font list), at the circles' font sizes and the content-scale tiers. The two must measure alike (the
+// circles' capsules are laid out from the size) and put their ink in the same places; their pixels are not
+// expected to be the same bit for bit (two rasterisers, hinting apart).
 //
 // Stated tolerance: width and height within 1 pixel; the ink's top and bottom rows within 3 pixels (Pango
 // sets an emoji after a leading Chinese character a few pixels higher than elsewhere); across the label, in
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "detail/text_backends.h"
+#include "phone_fonts.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ constexpr Label kLabels[] = {
     {"combining_marks", "Cafe\xcc\x81 n\xcc\x83o"},   // e and n with combining acute and tilde
     {"joined_emoji", "👨‍👩‍👧 👍🏽"},  // a family joined by ZWJ, a thumb with a skin tone
     {"digits", "2024-12-26 10:30"},
+    {"hebrew", "שלום עולם"},      // right to left: "hello, world"
+    {"arabic", "مرحبا بالعالم"},  // right to left and joined
 };
 
 struct Setting {
@@ -94,15 +98,12 @@ std::vector<Case> allCases() {
     return cases;
 }
 
-class TextBackends : public testing::TestWithParam<Case> {};
-
-TEST_P(TextBackends, MeasureAlikeAndPutTheirInkInTheSamePlaces) {
-    const Case& c = GetParam();
+void expectAlike(const char* text, const Setting& setting) {
     FontDefinition font;
     font.fontName = "Droid Sans";  // what documents name; installed on neither, so both fall back
-    font.fontSize = c.setting.size;
-    const TextBitmap pango = stage::detail::renderTextPango(c.label.text, font, c.setting.scale);
-    const TextBitmap freetype = stage::detail::renderTextFreeType(c.label.text, font, c.setting.scale);
+    font.fontSize = setting.size;
+    const TextBitmap pango = stage::detail::renderTextPango(text, font, setting.scale);
+    const TextBitmap freetype = stage::detail::renderTextFreeType(text, font, setting.scale);
     ASSERT_GT(pango.width, 0);
     EXPECT_TRUE(freetype.premultiplied);
     EXPECT_NEAR(freetype.width, pango.width, kSizeTolerance);
@@ -136,9 +137,34 @@ TEST_P(TextBackends, MeasureAlikeAndPutTheirInkInTheSamePlaces) {
     }
 }
 
+class TextBackends : public testing::TestWithParam<Case> {};
+
+TEST_P(TextBackends, MeasureAlikeAndPutTheirInkInTheSamePlaces) {
+    expectAlike(GetParam().label.text, GetParam().setting);
+}
+
 INSTANTIATE_TEST_SUITE_P(Labels, TextBackends, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.label.name) + "_" + param.param.setting.name;
+                         });
+
+// With a phone's font list, the FreeType backend takes a Devanagari label from the Devanagari font, as
+// fontconfig does for Pango (none of the fixed fonts has Devanagari).
+class TextBackendsWithFontList : public testing::TestWithParam<Setting> {
+  protected:
+    void SetUp() override {
+        stage::detail::useFontList(stage::testing::kPhoneFontList, stage::testing::kPhoneFontFolders);
+    }
+    void TearDown() override { stage::detail::useFontList("", {}); }
+};
+
+TEST_P(TextBackendsWithFontList, DevanagariMeasuresAlikeAndPutsItsInkInTheSamePlaces) {
+    expectAlike("नमस्ते दुनिया", GetParam());  // conjuncts, and vowel signs that go before their consonant
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TextBackendsWithFontList, testing::ValuesIn(kSettings),
+                         [](const testing::TestParamInfo<Setting>& param) {
+                             return std::string(param.param.name);
                          });
 
 // Emoji keep their own colours in both: the smiling face is yellow, whatever the fill colour.

@@ -4,8 +4,11 @@
 // asked for. Bad input is fixed, and the bitmap sized and placed, by the rules every backend shares
 // (detail/text_layout.h), so labels measure as they do through Pango.
 //
-// One FreeType library and the opened faces serve every call for the life of the process; a mutex keeps
-// calls from several threads apart, as FreeType objects are not safe to share unguarded.
+// On a phone the fonts and their order are the system's own, read from its font configuration
+// (backends/font_list_android.h); where there is none, or it cannot be read, the fixed list below serves.
+//
+// One FreeType library and the faces opened so far serve every call for the life of the process; a mutex
+// keeps calls from several threads apart, as FreeType objects are not safe to share unguarded.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -25,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/font_list_android.h"
 #include "detail/text_backends.h"
 #include "detail/text_layout.h"
 #include "detail/utf16.h"
@@ -38,8 +42,8 @@ struct FontFile {
     long index;  // the face inside a collection (.ttc)
 };
 
-// The fonts tried for every character, in this order, after the face a font name asks for. Their folders are
-// also where font names are looked up.
+// The fonts tried for every character, in this order, after the face a font name asks for, where no font
+// configuration is read. Their folders are also where font names are looked up then.
 #if defined(__ANDROID__)
 constexpr FontFile kFallbackFonts[] = {
     {"/system/fonts/Roboto-Regular.ttf", 0},
@@ -54,15 +58,86 @@ constexpr FontFile kFallbackFonts[] = {
 };
 #endif
 
-// One opened face with its HarfBuzz font. Sizes are set per call (FreeType for drawing, HarfBuzz in 26.6
-// units for shaping and metrics).
-struct Face {
+// The font configuration read where there is one: the phone's, or one a test asks for. Empty: none.
+struct FontConfig {
+    std::string file;
+    std::vector<std::string> folders;  // where the file names in it are, in order
+};
+
+FontConfig systemFontConfig() {
+#if defined(__ANDROID__)
+    return {"/system/etc/fonts.xml", {"/system/fonts", "/product/fonts"}};
+#else
+    return {};
+#endif
+}
+
+// A face with its HarfBuzz font, opened the first time it is asked for a character (a phone lists some two
+// hundred, and most labels need two or three). Sizes are set per call (FreeType for drawing, HarfBuzz in
+// 26.6 units for shaping and metrics).
+class Face {
+  public:
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     bool colour = false;     // colour bitmaps (emoji), drawn in their own colours
     float strikePpem = 0.f;  // colour faces: the pixel size of the bitmaps, scaled to the size asked for
 
-    bool has(char32_t cp) const { return FT_Get_Char_Index(ft, cp) != 0; }
+    Face(FT_Library library, detail::FontFace file) : library_(library), file_(std::move(file)) {}
+    ~Face() {
+        if (hb)
+            hb_font_destroy(hb);
+        if (ft)
+            FT_Done_Face(ft);
+    }
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+
+    // Opens the face if it is not yet; false when it cannot be opened (then never again tried).
+    bool ready() {
+        if (!tried_)
+            open();
+        return ft != nullptr;
+    }
+
+    bool has(char32_t cp) { return ready() && FT_Get_Char_Index(ft, cp) != 0; }
+
+    // The HarfBuzz size, in 1/64 pixel, now or when the face is opened.
+    void setScale(int px64) {
+        scale_ = px64;
+        if (hb)
+            hb_font_set_scale(hb, px64, px64);
+    }
+
+  private:
+    void open() {
+        tried_ = true;
+        if (!library_ || FT_New_Face(library_, file_.path.c_str(), file_.index, &ft) != 0) {
+            ft = nullptr;
+            return;
+        }
+        colour = FT_HAS_COLOR(ft) && !FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0;
+        if (colour) {
+            // The largest strike: scaled down, it stays sharp.
+            int best = 0;
+            for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+                if (ft->available_sizes[i].y_ppem > ft->available_sizes[best].y_ppem)
+                    best = i;
+            }
+            FT_Select_Size(ft, best);
+            strikePpem = float(ft->available_sizes[best].y_ppem) / 64.f;
+        }
+        hb_face_t* hbFace = hb_ft_face_create_referenced(ft);
+        hb = hb_font_create(hbFace);
+        hb_face_destroy(hbFace);
+        // Advances and extents from the font's own tables, unhinted: widths stay proportional to the size.
+        hb_ot_font_set_funcs(hb);
+        hb_font_set_scale(hb, scale_, scale_);
+    }
+
+    FT_Library library_;
+    detail::FontFace file_;
+    bool tried_ = false;
+    int scale_ = 0;
 };
 
 std::string lowerCase(std::string text) {
@@ -72,32 +147,47 @@ std::string lowerCase(std::string text) {
 
 class FontStack {
   public:
-    std::mutex mutex;
-
-    FontStack() {
+    explicit FontStack(const FontConfig& config) {
         if (FT_Init_FreeType(&library_) != 0) {
             log("renderText: FreeType cannot start; text is drawn as empty bitmaps");
             library_ = nullptr;
             return;
         }
-        for (const FontFile& file : kFallbackFonts) {
-            if (Face* face = open(file.path, file.index))
+        const detail::FontList list = fontList(config);
+        names_ = list.names;
+        for (const detail::FontFace& file : list.fallback) {
+            Face* face = faceOf(file);
+            if (std::find(fallbacks_.begin(), fallbacks_.end(), face) == fallbacks_.end())
                 fallbacks_.push_back(face);
         }
-        if (fallbacks_.empty())
+        // The first face that opens is the default: its metrics set the lines' height.
+        auto usable =
+            std::find_if(fallbacks_.begin(), fallbacks_.end(), [](Face* face) { return face->ready(); });
+        if (usable == fallbacks_.end())
             log("renderText: none of the fallback fonts can be opened; text is drawn as empty bitmaps");
+        fallbacks_.erase(fallbacks_.begin(), usable);
     }
 
-    // The faces to try for a font name, in order: the named family's regular face (when installed), then the
+    ~FontStack() {
+        opened_.clear();
+        if (library_)
+            FT_Done_FreeType(library_);
+    }
+    FontStack(const FontStack&) = delete;
+    FontStack& operator=(const FontStack&) = delete;
+
+    // The faces to try for a font name, in order: the named family's face (when there is one), then the
     // fallbacks. Empty when no font could be opened at all.
     std::vector<Face*> chain(const std::string& fontName) {
         std::vector<Face*> faces;
+        if (fallbacks_.empty())
+            return faces;
         if (!fontName.empty()) {
-            if (Face* named = byName(fontName))
+            if (Face* named = byName(fontName); named && named->ready())
                 faces.push_back(named);
         }
         for (Face* face : fallbacks_) {
-            if (std::find(faces.begin(), faces.end(), face) == faces.end())
+            if (faces.empty() || face != faces.front())
                 faces.push_back(face);
         }
         return faces;
@@ -109,62 +199,60 @@ class FontStack {
     // Where a family's regular face is: its file, its index in the file, and whether it is styled
     // "Regular" or "Book" (preferred over the family's other upright faces).
     struct Entry {
-        std::string path;
-        long index = 0;
+        detail::FontFace file;
         bool plain = false;
     };
 
-    Face* open(const std::string& path, long index) {
-        const std::string key = path + "#" + std::to_string(index);
-        if (auto found = opened_.find(key); found != opened_.end())
-            return found->second.get();
-        FT_Face ft = nullptr;
-        if (!library_ || FT_New_Face(library_, path.c_str(), index, &ft) != 0) {
-            opened_[key] = nullptr;
-            return nullptr;
-        }
-        auto face = std::make_unique<Face>();
-        face->ft = ft;
-        face->colour = FT_HAS_COLOR(ft) && !FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0;
-        if (face->colour) {
-            // The largest strike: scaled down, it stays sharp.
-            int best = 0;
-            for (int i = 1; i < ft->num_fixed_sizes; ++i) {
-                if (ft->available_sizes[i].y_ppem > ft->available_sizes[best].y_ppem)
-                    best = i;
+    // The configuration's font list, or the fixed one when there is none or it cannot be used.
+    detail::FontList fontList(const FontConfig& config) {
+        detail::FontList list;
+        if (!config.file.empty()) {
+            std::string error;
+            if (std::optional<detail::FontList> read =
+                    detail::readFontList(config.file, config.folders, &error)) {
+                if (read->missingFonts > 0)
+                    log("renderText: %d of the fonts in the font list %s are in none of its folders",
+                        read->missingFonts, config.file.c_str());
+                scanFolders_ = config.folders;
+                return std::move(*read);
             }
-            FT_Select_Size(ft, best);
-            face->strikePpem = float(ft->available_sizes[best].y_ppem) / 64.f;
+            log("renderText: the font list %s is not used (%s); the fixed fallback fonts are",
+                config.file.c_str(), error.c_str());
         }
-        hb_face_t* hbFace = hb_ft_face_create_referenced(ft);
-        face->hb = hb_font_create(hbFace);
-        hb_face_destroy(hbFace);
-        // Advances and extents from the font's own tables, unhinted: widths stay proportional to the size.
-        hb_ot_font_set_funcs(face->hb);
-        Face* result = face.get();
-        opened_[key] = std::move(face);
-        return result;
+        for (const FontFile& file : kFallbackFonts) {
+            list.fallback.push_back({file.path, file.index});
+            std::string folder(file.path);
+            folder.resize(folder.rfind('/'));
+            if (std::find(scanFolders_.begin(), scanFolders_.end(), folder) == scanFolders_.end())
+                scanFolders_.push_back(folder);
+        }
+        return list;
     }
 
-    // The regular face of a family, found among the font files in the fallback fonts' folders (read once).
+    Face* faceOf(const detail::FontFace& file) {
+        const std::string key = file.path + "#" + std::to_string(file.index);
+        std::unique_ptr<Face>& face = opened_[key];
+        if (!face)
+            face = std::make_unique<Face>(library_, file);
+        return face.get();
+    }
+
+    // The face a font name gives: a family, alias or PostScript name of the font list, else the regular face
+    // of a family found among the font files in the font folders (read once).
     Face* byName(const std::string& fontName) {
+        const std::string name = lowerCase(fontName);
+        if (auto listed = names_.find(name); listed != names_.end())
+            return faceOf(listed->second);
         if (!scanned_) {
             scanned_ = true;
             scanFolders();
         }
-        auto found = families_.find(lowerCase(fontName));
-        return found == families_.end() ? nullptr : open(found->second.path, found->second.index);
+        auto found = families_.find(name);
+        return found == families_.end() ? nullptr : faceOf(found->second.file);
     }
 
     void scanFolders() {
-        std::vector<std::string> folders;
-        for (const FontFile& file : kFallbackFonts) {
-            std::string folder(file.path);
-            folder.resize(folder.rfind('/'));
-            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-                folders.push_back(folder);
-        }
-        for (const std::string& folder : folders) {
+        for (const std::string& folder : scanFolders_) {
             DIR* dir = opendir(folder.c_str());
             if (!dir)
                 continue;
@@ -195,7 +283,7 @@ class FontStack {
                                                       std::strcmp(ft->style_name, "Book") == 0);
                 auto found = families_.find(family);
                 if (found == families_.end() || (plain && !found->second.plain))
-                    families_[family] = Entry{path, index, plain};
+                    families_[family] = Entry{{path, index}, plain};
             }
             FT_Done_Face(ft);
         }
@@ -204,14 +292,29 @@ class FontStack {
     FT_Library library_ = nullptr;
     std::map<std::string, std::unique_ptr<Face>> opened_;
     std::vector<Face*> fallbacks_;
+    std::map<std::string, detail::FontFace> names_;  // the font list's names
+    std::vector<std::string> scanFolders_;
     std::map<std::string, Entry> families_;
     bool scanned_ = false;
 };
 
-// Built once and kept for the life of the process.
+// The font stack and the mutex every use of it (and of the glyph cache) holds, kept for the life of the
+// process; the stack is made on first use, from the configuration's font config.
+std::mutex& fontMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::unique_ptr<FontStack>& fontStackSlot() {
+    static auto* slot = new std::unique_ptr<FontStack>;
+    return *slot;
+}
+
 FontStack& fontStack() {
-    static FontStack* stack = new FontStack;
-    return *stack;
+    std::unique_ptr<FontStack>& slot = fontStackSlot();
+    if (!slot)
+        slot = std::make_unique<FontStack>(systemFontConfig());
+    return *slot;
 }
 
 // ---- choosing a face per character ----
@@ -263,7 +366,7 @@ Face* faceFor(const std::u32string& text, size_t i, Face* previous, const std::v
         return previous;
     if (wantsColour(text, i)) {
         for (Face* face : chain) {
-            if (face->colour && face->has(cp))
+            if (face->has(cp) && face->colour)
                 return face;
         }
     }
@@ -406,8 +509,7 @@ void breakLines(const std::u32string& text, const std::vector<Shaped>& shaped, d
 
 Layout layOut(const std::u32string& text, const std::vector<Face*>& chain, float px, TextHAlign align,
               float wrapWidth) {
-    for (Face* face : chain)
-        hb_font_set_scale(face->hb, int(std::lround(px * 64)), int(std::lround(px * 64)));
+    for (Face* face : chain) face->setScale(int(std::lround(px * 64)));
     const Metrics base = metricsOf(chain.front());
     Layout layout;
     size_t start = 0;
@@ -508,6 +610,11 @@ class GlyphCache {
         }
         bytes_ += image.pixels.size();
         return images_.emplace(key, std::move(image)).first->second;
+    }
+
+    void clear() {
+        images_.clear();
+        bytes_ = 0;
     }
 
   private:
@@ -712,8 +819,8 @@ TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinit
     const float boxW = request.boxW, boxH = request.boxH;
     const bool wrapped = request.wrapped;
 
+    std::lock_guard<std::mutex> lock(fontMutex());
     FontStack& stack = fontStack();
-    std::lock_guard<std::mutex> lock(stack.mutex);
     const std::vector<Face*> chain = stack.chain(font.fontName);
     if (chain.empty())
         return bitmap;
@@ -757,6 +864,13 @@ TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinit
     bitmap.height = place.height;
     bitmap.pixels = std::move(canvas.rgba);
     return bitmap;
+}
+
+void detail::useFontList(const std::string& fontsXml, const std::vector<std::string>& folders) {
+    std::lock_guard<std::mutex> lock(fontMutex());
+    glyphCache().clear();  // its keys are the faces that go now
+    fontStackSlot() =
+        std::make_unique<FontStack>(fontsXml.empty() ? systemFontConfig() : FontConfig{fontsXml, folders});
 }
 
 }  // namespace stage

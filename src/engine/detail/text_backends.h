@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "stage/text.h"
 
@@ -14,5 +15,10 @@ TextBitmap renderTextPango(const std::string& utf8, const FontDefinition& font, 
 
 // FreeType and HarfBuzz over a list of font files (backends/text_freetype.cpp); every configuration.
 TextBitmap renderTextFreeType(const std::string& utf8, const FontDefinition& font, float scale);
+
+// Makes the FreeType backend take its fonts from an Android font configuration (fonts.xml) whose file names
+// are in `folders`, in order; an empty path goes back to the configuration's own (the phone's file on
+// Android, the fixed list elsewhere). The faces opened so far are closed. For tests and tools.
+void useFontList(const std::string& fontsXml, const std::vector<std::string>& folders);
 
 }  // namespace stage::detail
