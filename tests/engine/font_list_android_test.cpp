@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu";
 const std::string kNotoEmoji = "/usr/share/fonts/truetype/noto";
 
 std::string fileOf(const FontFace& face) {
-    return face.path.substr(face.path.rfind('/') + 1) + "#" + std::to_string(face.index);
+    return face.path.substr(face.path.rfind('/') + 1) + "#" + std::to_string(face.index) +
+           (face.lang.empty() ? "" : " " + face.lang);
 }
 
 std::string temporaryFile(const std::string& name, const std::string& content) {
@@ -52,9 +54,12 @@ TEST(FontList, TheFixtureGivesTheFallbackOrderAndTheNames) {
     for (const FontFace& face : list->fallback) fallback.push_back(fileOf(face));
     // The default family's regular face, the fallbacks in order (the missing Thai font left out), the
     // "elegant" family last.
-    EXPECT_EQ(fallback, (std::vector<std::string>{"DejaVuSans.ttf#0", "Lohit-Devanagari.ttf#0",
-                                                  "NotoSansCJK-Regular.ttc#2", "NotoSansCJK-Regular.ttc#0",
-                                                  "NotoColorEmoji.ttf#0", "NotoSerifCJK-Regular.ttc#0"}));
+    // Each with its family's languages.
+    EXPECT_EQ(fallback,
+              (std::vector<std::string>{"DejaVuSans.ttf#0", "Lohit-Devanagari.ttf#0 und-Deva",
+                                        "NotoSansCJK-Regular.ttc#2 zh-Hans", "NotoSansCJK-Regular.ttc#0 ja",
+                                        "NotoSansCJK-Regular.ttc#1 ko", "NotoColorEmoji.ttf#0 und-Zsye",
+                                        "NotoSerifCJK-Regular.ttc#0 ja"}));
     EXPECT_EQ(list->fallback.front().path, kDejaVu + "/DejaVuSans.ttf");
     EXPECT_EQ(list->missingFonts, 1);
 
@@ -95,7 +100,7 @@ TEST(FontList, FontNamesAreFileNamesInTheFoldersOnly) {
     const auto list = parseFontList("<familyset><family><font>DejaVuSans.ttf</font></family></familyset>",
                                     {"/no/such/folder", kNotoEmoji, kDejaVu}, &error);
     ASSERT_TRUE(list) << error;
-    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0}}));
+    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0, ""}}));
 }
 
 TEST(FontList, BadFilesAreRefusedWithTheirReason) {
@@ -151,7 +156,7 @@ TEST(FontList, WhatXmlAllowsIsRead) {
     std::string error;
     const auto list = parseFontList(xml, kFolders, &error);
     ASSERT_TRUE(list) << error;
-    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0}}));
+    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0, ""}}));
     EXPECT_EQ(list->names.count("sans-serif"), 1u);
     EXPECT_EQ(list->names.count("a&b"), 1u);
 }
@@ -234,6 +239,12 @@ struct Ink {
     bool operator==(const Ink& o) const { return width == o.width && height == o.height && alpha == o.alpha; }
 };
 
+std::ostream& operator<<(std::ostream& out, const Ink& ink) {
+    long sum = 0;
+    for (uint8_t a : ink.alpha) sum += a;
+    return out << ink.width << " x " << ink.height << " px of ink, alpha sum " << sum;
+}
+
 Ink inkOf(const TextBitmap& b) {
     int left = b.width, right = -1, top = b.height, bottom = -1;
     for (int y = 0; y < b.height; ++y) {
@@ -275,6 +286,25 @@ TEST_F(FontListText, ADevanagariLabelIsDrawnWithTheDevanagariFont) {
     const Ink fixed = inkOf(renderTextFreeType(hindi, font(), kScale));
     EXPECT_GT(fixed.width, 0);
     EXPECT_FALSE(fixed == fallback);
+}
+
+TEST_F(FontListText, KanaOrHangulTakeTheIdeographsFromTheJapaneseOrKoreanFamily) {
+    // 直 and 骨 have Chinese forms of their own; the Chinese family comes first in the list.
+    const auto ink = [](const std::string& text, const char* name) {
+        return inkOf(renderTextFreeType(text, font(name), kScale));
+    };
+    EXPECT_FALSE(ink("直骨", "Noto Sans CJK SC") == ink("直骨", "Noto Sans CJK JP"));
+    const struct {
+        const char* text;
+        const char* face;  // whose glyphs the whole label has
+    } kCases[] = {
+        {"直骨", "Noto Sans CJK SC"},        {"骨头很直", "Noto Sans CJK SC"},
+        {"直骨の", "Noto Sans CJK JP"},      {"カタカナの直骨", "Noto Sans CJK JP"},
+        {"直骨 한국어", "Noto Sans CJK KR"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ink(c.text, ""), ink(c.text, c.face)) << c.text;
+    }
 }
 
 TEST_F(FontListText, FamilyNamesAndAliasesChooseTheirFonts) {

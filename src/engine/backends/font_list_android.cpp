@@ -323,7 +323,7 @@ struct FontEntry {
 };
 
 struct Family {
-    std::string name, variant;
+    std::string name, lang, variant;
     std::vector<FontEntry> fonts;
 };
 
@@ -353,8 +353,10 @@ class FontListHandler : public XmlHandler {
             }
             const std::string* familyName = attribute(attributes, "name");
             if (name == "family") {
+                const std::string* lang = attribute(attributes, "lang");
                 const std::string* variant = attribute(attributes, "variant");
-                families.push_back({familyName ? *familyName : "", variant ? *variant : "", {}});
+                families.push_back(
+                    {familyName ? *familyName : "", lang ? *lang : "", variant ? *variant : "", {}});
             } else if (const std::string* to = attribute(attributes, "to"); familyName && to) {
                 Alias alias{*familyName, *to, 0};
                 if (!number(attributes, "weight", 1, 1000, 0, alias.weight)) {
@@ -443,28 +445,30 @@ std::optional<FontList> parseFontList(std::string_view xml, const std::vector<st
                 ++list.missingFonts;
                 continue;
             }
-            found[f].emplace_back(font, FontFace{path, font.index});
+            found[f].emplace_back(font, FontFace{path, font.index, {}});
         }
     }
     // The default family is the first; the fallbacks are those without a name. "elegant" ones come last.
     std::vector<size_t> elegant;
     std::map<std::string, size_t> named;
+    auto addFallback = [&](size_t f) {
+        if (const FontFace* face = nearest(found[f], 400)) {
+            list.fallback.push_back(*face);
+            list.fallback.back().lang = handler.families[f].lang;
+        }
+    };
     for (size_t f = 0; f < handler.families.size(); ++f) {
         const Family& family = handler.families[f];
         if (!family.name.empty())
             named.emplace(lowerCase(family.name), f);
         if (f > 0 && !family.name.empty())
             continue;
-        if (family.variant == "elegant") {
+        if (family.variant == "elegant")
             elegant.push_back(f);
-        } else if (const FontFace* face = nearest(found[f], 400)) {
-            list.fallback.push_back(*face);
-        }
+        else
+            addFallback(f);
     }
-    for (size_t f : elegant) {
-        if (const FontFace* face = nearest(found[f], 400))
-            list.fallback.push_back(*face);
-    }
+    for (size_t f : elegant) addFallback(f);
     if (list.fallback.empty()) {
         *error = "no family has a font that is there";
         return std::nullopt;

@@ -12,16 +12,21 @@
 
 namespace stage::detail {
 
-// One face: a font file and the face's index inside it (a collection, .ttc, holds several).
+// One face: a font file and the face's index inside it (a collection, .ttc, holds several); for a fallback
+// face also its family's languages as the file gives them (e.g. "ja", "zh-Hans", "und-Deva"; may be empty).
 struct FontFace {
     std::string path;
     long index = 0;
-    bool operator==(const FontFace& other) const { return path == other.path && index == other.index; }
+    std::string lang;
+    bool operator==(const FontFace& other) const {
+        return path == other.path && index == other.index && lang == other.lang;
+    }
 };
 
 struct FontList {
-    // The default family's face, then each fallback family's, in the file's order (families drawn only
-    // for tall "elegant" text after the others); per family the regular weight, upright preferred.
+    // The default family's face, then each fallback family's with its languages, in the file's order
+    // (families drawn only for tall "elegant" text after the others); per family the regular weight,
+    // upright preferred.
     std::vector<FontFace> fallback;
     // Lower-case family names, aliases and PostScript names, with the face each one names.
     std::map<std::string, FontFace> names;

@@ -145,6 +145,38 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
+// The languages that draw the ideographs they share with Chinese in forms of their own, and that a label
+// shows by its other letters: kana are only Japanese, hangul only Korean.
+enum class CjkLanguage { None, Japanese, Korean };
+
+CjkLanguage cjkLanguageOf(const std::u32string& text) {
+    for (char32_t cp : text) {
+        if ((cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x31F0 && cp <= 0x31FF) ||
+            (cp >= 0xFF66 && cp <= 0xFF9F))
+            return CjkLanguage::Japanese;
+        if ((cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x1100 && cp <= 0x11FF) ||
+            (cp >= 0x3130 && cp <= 0x318F))
+            return CjkLanguage::Korean;
+    }
+    return CjkLanguage::None;
+}
+
+// A font family's language tags ("ja", "ko-Kore", "zh-Hans und-Zsye"...) as one of those languages.
+CjkLanguage cjkLanguageOf(const std::string& tags) {
+    size_t start = 0;
+    while (start < tags.size()) {
+        const size_t end = std::min(tags.find_first_of(" ,", start), tags.size());
+        const std::string primary =
+            lowerCase(tags.substr(start, std::min(tags.find('-', start), end) - start));
+        if (primary == "ja")
+            return CjkLanguage::Japanese;
+        if (primary == "ko")
+            return CjkLanguage::Korean;
+        start = end + 1;
+    }
+    return CjkLanguage::None;
+}
+
 class FontStack {
   public:
     explicit FontStack(const FontConfig& config) {
@@ -157,14 +189,17 @@ class FontStack {
         names_ = list.names;
         for (const detail::FontFace& file : list.fallback) {
             Face* face = faceOf(file);
-            if (std::find(fallbacks_.begin(), fallbacks_.end(), face) == fallbacks_.end())
+            if (std::find(fallbacks_.begin(), fallbacks_.end(), face) == fallbacks_.end()) {
                 fallbacks_.push_back(face);
+                languages_.push_back(cjkLanguageOf(file.lang));
+            }
         }
         // The first face that opens is the default: its metrics set the lines' height.
         auto usable =
             std::find_if(fallbacks_.begin(), fallbacks_.end(), [](Face* face) { return face->ready(); });
         if (usable == fallbacks_.end())
             log("renderText: none of the fallback fonts can be opened; text is drawn as empty bitmaps");
+        languages_.erase(languages_.begin(), languages_.begin() + (usable - fallbacks_.begin()));
         fallbacks_.erase(fallbacks_.begin(), usable);
     }
 
@@ -176,19 +211,30 @@ class FontStack {
     FontStack(const FontStack&) = delete;
     FontStack& operator=(const FontStack&) = delete;
 
-    // The faces to try for a font name, in order: the named family's face (when there is one), then the
-    // fallbacks. Empty when no font could be opened at all.
-    std::vector<Face*> chain(const std::string& fontName) {
+    // The faces to try for a font name, in order: the named family's face (when there is one), the default
+    // face, the fallbacks of the text's language (a font list's Japanese or Korean families, where the text
+    // shows it is one of those), then the other fallbacks. Empty when no font could be opened at all.
+    std::vector<Face*> chain(const std::string& fontName, CjkLanguage language) {
         std::vector<Face*> faces;
         if (fallbacks_.empty())
             return faces;
-        if (!fontName.empty()) {
-            if (Face* named = byName(fontName); named && named->ready())
-                faces.push_back(named);
+        Face* named = fontName.empty() ? nullptr : byName(fontName);
+        if (named && !named->ready())
+            named = nullptr;
+        if (named)
+            faces.push_back(named);
+        auto add = [&](size_t i) {
+            if (fallbacks_[i] != named)
+                faces.push_back(fallbacks_[i]);
+        };
+        add(0);
+        for (size_t i = 1; i < fallbacks_.size() && language != CjkLanguage::None; ++i) {
+            if (languages_[i] == language)
+                add(i);
         }
-        for (Face* face : fallbacks_) {
-            if (faces.empty() || face != faces.front())
-                faces.push_back(face);
+        for (size_t i = 1; i < fallbacks_.size(); ++i) {
+            if (language == CjkLanguage::None || languages_[i] != language)
+                add(i);
         }
         return faces;
     }
@@ -220,7 +266,7 @@ class FontStack {
                 config.file.c_str(), error.c_str());
         }
         for (const FontFile& file : kFallbackFonts) {
-            list.fallback.push_back({file.path, file.index});
+            list.fallback.push_back({file.path, file.index, {}});
             std::string folder(file.path);
             folder.resize(folder.rfind('/'));
             if (std::find(scanFolders_.begin(), scanFolders_.end(), folder) == scanFolders_.end())
@@ -283,7 +329,7 @@ class FontStack {
                                                       std::strcmp(ft->style_name, "Book") == 0);
                 auto found = families_.find(family);
                 if (found == families_.end() || (plain && !found->second.plain))
-                    families_[family] = Entry{{path, index}, plain};
+                    families_[family] = Entry{{path, index, {}}, plain};
             }
             FT_Done_Face(ft);
         }
@@ -292,6 +338,7 @@ class FontStack {
     FT_Library library_ = nullptr;
     std::map<std::string, std::unique_ptr<Face>> opened_;
     std::vector<Face*> fallbacks_;
+    std::vector<CjkLanguage> languages_;             // of each fallback face
     std::map<std::string, detail::FontFace> names_;  // the font list's names
     std::vector<std::string> scanFolders_;
     std::map<std::string, Entry> families_;
@@ -821,7 +868,7 @@ TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinit
 
     std::lock_guard<std::mutex> lock(fontMutex());
     FontStack& stack = fontStack();
-    const std::vector<Face*> chain = stack.chain(font.fontName);
+    const std::vector<Face*> chain = stack.chain(font.fontName, cjkLanguageOf(text));
     if (chain.empty())
         return bitmap;
     const float wrapWidth = wrapped ? boxW : 0.f;
