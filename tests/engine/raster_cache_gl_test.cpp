@@ -48,7 +48,8 @@ struct Card {
     DrawNode* bar = nullptr;
 };
 
-Card makeCard(Vec2 at) {
+// `picture`: the card's picture, shared with other cards; null: a picture of its own.
+Card makeCard(Vec2 at, const RefPtr<Texture>& picture = nullptr) {
     Card card;
     card.root = Node::create();
     card.root->setContentSize(Size(200.f, 200.f));
@@ -62,7 +63,7 @@ Card makeCard(Vec2 at) {
     card.disc->drawSolidCircle(Vec2(100.f, 100.f), 100.f, 0.f, 96, 1.f, 1.f, Color4F(0.2f, 0.5f, 0.9f, 1.f));
     clip->addChild(card.disc);
     card.root->addChild(clip);
-    card.picture = Sprite::createWithTexture(solidTexture(40, Color4B{250, 200, 30, 255}));
+    card.picture = Sprite::createWithTexture(picture ? picture : solidTexture(40, Color4B{250, 200, 30, 255}));
     card.picture->setPosition(100.f, 130.f);
     card.root->addChild(card.picture);
     card.bar = DrawNode::create();
@@ -73,13 +74,16 @@ Card makeCard(Vec2 at) {
 
 class RasterCacheGl : public ::testing::Test {
   protected:
-    void launch(int cards, ViewBackend backend = ViewBackend::Headless) {
-        app_.makeScene = [this, cards] {
+    // samePicture: the cards show one texture, so they draw the same pixels.
+    void launch(int cards, ViewBackend backend = ViewBackend::Headless, bool samePicture = false) {
+        app_.makeScene = [this, cards, samePicture] {
             Scene* scene = Scene::create();
             scene->addChild(ColorLayer::create(Color4B{255, 255, 255, 255}));
+            const RefPtr<Texture> shared = samePicture ? solidTexture(40, Color4B{250, 200, 30, 255}) : nullptr;
             for (int i = 0; i < cards; ++i) {
                 cards_.push_back(makeCard(Vec2(200.f + 250.f * static_cast<float>(i % 2),
-                                               300.f + 300.f * static_cast<float>(i / 2))));
+                                               300.f + 300.f * static_cast<float>(i / 2)),
+                                          shared));
                 scene->addChild(cards_.back().root);
             }
             return scene;
@@ -281,6 +285,40 @@ TEST_F(RasterCacheGl, CardsBeyondTheBudgetAreDrawnDirectlyAndTheLeastRecentlyDra
     EXPECT_EQ(cache().stats().pictures, 0u);
     EXPECT_EQ(cache().stats().bytes, 0u);
     EXPECT_EQ(cache().stats().drawnDirectly, 2);
+}
+
+TEST_F(RasterCacheGl, CardsThatDrawTheSamePixelsShareOnePictureUntilOneOfThemChanges) {
+    launch(4, ViewBackend::Headless, true);
+    EXPECT_EQ(step(3), 1);
+    EXPECT_EQ(cache().stats().pictures, 1u);
+    EXPECT_EQ(cache().stats().drawnCached, 4);
+    // Where they sit, fractions of a pixel included, is not what they draw.
+    cards_[1].root->setPosition(cards_[1].root->getPosition() + Vec2(0.37f, -0.61f));
+    EXPECT_EQ(step(1), 0);
+    EXPECT_TRUE(cachedMatchesDirect());
+
+    cards_[2].picture->setOpacity(128);
+    engine_->step(1);
+    EXPECT_EQ(cache().stats().drawnCached, 3) << "the others keep the shared picture";
+    EXPECT_EQ(cache().stats().drawnDirectly, 1);
+    EXPECT_EQ(step(3), 1);
+    EXPECT_EQ(cache().stats().pictures, 2u);
+    EXPECT_TRUE(cachedMatchesDirect());
+    cards_[2].picture->setOpacity(255);
+    EXPECT_EQ(step(1), 0) << "the same pixels as the others again: their picture at once";
+    EXPECT_EQ(cache().stats().drawnCached, 4);
+    EXPECT_EQ(cache().stats().pictures, 1u) << "the other picture went with its last user";
+    EXPECT_TRUE(cachedMatchesDirect());
+
+    // The shared picture stays while a card draws it.
+    for (int i = 0; i < 3; ++i) cards_[static_cast<size_t>(i)].root->removeFromParent();
+    step(1);
+    EXPECT_EQ(cache().stats().pictures, 1u);
+    EXPECT_EQ(cache().stats().drawnCached, 1);
+    cards_[3].root->removeFromParent();
+    step(1);
+    EXPECT_EQ(cache().stats().pictures, 0u);
+    EXPECT_EQ(cache().stats().bytes, 0u);
 }
 
 TEST_F(RasterCacheGl, DroppedPicturesAreMadeAgainWhenNextDrawn) {

@@ -92,27 +92,27 @@ size_t pictureBytes(const Texture& picture) {
 
 void RasterCache::setBudget(size_t bytes) {
     budget_ = bytes;
-    while (bytes_ > budget_ && !withPictures_.empty()) {
-        auto oldest =
-            std::min_element(withPictures_.begin(), withPictures_.end(), [&](const Node* a, const Node* b) {
-                return entries_.at(a).lastDrawn < entries_.at(b).lastDrawn;
-            });
-        dropPicture(entries_.at(*oldest));
+    while (bytes_ > budget_ && !pictures_.empty()) {
+        uint64_t oldest = pictures_.begin()->first;
+        uint64_t oldestFrame = pictures_.begin()->second.lastDrawn;
+        for (const auto& [fingerprint, picture] : pictures_) {
+            if (picture.lastDrawn < oldestFrame) {
+                oldest = fingerprint;
+                oldestFrame = picture.lastDrawn;
+            }
+        }
+        dropPicture(oldest);
     }
 }
 
 bool RasterCache::hasPicture(const Node* node) const {
     auto it = entries_.find(node);
-    return it != entries_.end() && it->second.picture;
+    return it != entries_.end() && it->second.drawsPicture;
 }
 
 void RasterCache::dropPictures() {
-    for (const Node* node : withPictures_) {
-        Entry& entry = entries_.at(node);
-        entry.picture = nullptr;
-        entry.owner = nullptr;
-    }
-    withPictures_.clear();
+    pictures_.clear();
+    for (auto& [node, entry] : entries_) entry.drawsPicture = false;
     bytes_ = 0;
 }
 
@@ -120,22 +120,31 @@ void RasterCache::forget(const Node* node) {
     auto it = entries_.find(node);
     if (it == entries_.end())
         return;
-    dropPicture(it->second);
+    leavePicture(it->second);
     entries_.erase(it);
 }
 
-void RasterCache::dropPicture(Entry& entry) {
-    if (!entry.picture)
+void RasterCache::leavePicture(Entry& entry) {
+    if (!entry.drawsPicture)
         return;
-    bytes_ -= pictureBytes(*entry.picture);
-    entry.picture = nullptr;
-    entry.owner = nullptr;
-    for (size_t i = 0; i < withPictures_.size(); ++i) {
-        if (&entries_.at(withPictures_[i]) == &entry) {
-            withPictures_[i] = withPictures_.back();
-            withPictures_.pop_back();
-            break;
-        }
+    entry.drawsPicture = false;
+    auto it = pictures_.find(entry.fingerprint);
+    if (it != pictures_.end() && --it->second.users <= 0) {
+        bytes_ -= pictureBytes(*it->second.texture);
+        pictures_.erase(it);
+    }
+}
+
+void RasterCache::dropPicture(uint64_t fingerprint) {
+    auto it = pictures_.find(fingerprint);
+    if (it == pictures_.end())
+        return;
+    bytes_ -= pictureBytes(*it->second.texture);
+    pictures_.erase(it);
+    // Rare (a smaller budget, room for a newer picture): the users are looked for among all entries.
+    for (auto& [node, entry] : entries_) {
+        if (entry.drawsPicture && entry.fingerprint == fingerprint)
+            entry.drawsPicture = false;
     }
 }
 
@@ -143,12 +152,11 @@ bool RasterCache::roomFor(size_t bytes) const {
     if (bytes > budget_)
         return false;
     size_t free = bytes_ < budget_ ? budget_ - bytes_ : 0;
-    for (const Node* node : withPictures_) {
+    for (const auto& [fingerprint, picture] : pictures_) {
         if (free >= bytes)
             return true;
-        const Entry& entry = entries_.at(node);
-        if (entry.lastDrawn + 1 < frame_)
-            free += pictureBytes(*entry.picture);
+        if (picture.lastDrawn + 1 < frame_)
+            free += pictureBytes(*picture.texture);
     }
     return free >= bytes;
 }
@@ -156,18 +164,17 @@ bool RasterCache::roomFor(size_t bytes) const {
 bool RasterCache::makeRoom(size_t bytes) {
     while (bytes_ + bytes > budget_) {
         // Pictures drawn in this frame or the last are in use: dropping one would only make it again.
-        const Node* oldest = nullptr;
-        uint64_t oldestFrame = 0;
-        for (const Node* node : withPictures_) {
-            const uint64_t drawn = entries_.at(node).lastDrawn;
-            if (drawn + 1 < frame_ && (!oldest || drawn < oldestFrame)) {
-                oldest = node;
-                oldestFrame = drawn;
+        const Picture* oldest = nullptr;
+        uint64_t oldestKey = 0;
+        for (const auto& [fingerprint, picture] : pictures_) {
+            if (picture.lastDrawn + 1 < frame_ && (!oldest || picture.lastDrawn < oldest->lastDrawn)) {
+                oldest = &picture;
+                oldestKey = fingerprint;
             }
         }
         if (!oldest)
             return false;
-        dropPicture(entries_.at(oldest));
+        dropPicture(oldestKey);
     }
     return true;
 }
@@ -178,7 +185,7 @@ void RasterCache::beginFrame() {
 }
 
 void RasterCache::endFrame() {
-    current_.pictures = withPictures_.size();
+    current_.pictures = pictures_.size();
     current_.bytes = bytes_;
     current_.budget = budget_;
     stats_ = current_;
@@ -217,8 +224,8 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     Entry& entry = entries_[&node];
     // A node whose last picture did not fit, while it still would not at the same scale: drawn directly
     // without its fingerprint, which could only tell whether it would be worth a picture.
-    if (!entry.picture && entry.wantedBytes > 0 && entry.wantedScale.x == sx && entry.wantedScale.y == sy &&
-        !roomFor(entry.wantedBytes)) {
+    if (!entry.drawsPicture && entry.wantedBytes > 0 && entry.wantedScale.x == sx &&
+        entry.wantedScale.y == sy && !roomFor(entry.wantedBytes)) {
         entry.sameFrames = -1;
         drawDirectly();
         ++current_.overBudget;
@@ -230,33 +237,45 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     inside_ = false;
 
     if (entry.sameFrames < 0 || fingerprint.value() != entry.fingerprint) {
+        leavePicture(entry);
         entry.fingerprint = fingerprint.value();
         entry.sameFrames = 0;
         entry.refused = false;
-        dropPicture(entry);
     } else if (entry.sameFrames < kSettleFrames) {
         ++entry.sameFrames;
     }
-    if (entry.picture && entry.owner != &renderer)
-        dropPicture(entry);
-    if (!fingerprint.drewSomething())
+    if (!fingerprint.drewSomething()) {
+        leavePicture(entry);
         return;
+    }
     if (!fingerprint.bounded() || !std::isfinite(pictureScale) || pictureScale == 0.f) {
+        leavePicture(entry);
         drawDirectly();
         return;
+    }
+    // Another node's picture of the same drawing is as good as its own, from the first frame on.
+    auto found = pictures_.find(entry.fingerprint);
+    if (found != pictures_.end() && found->second.owner != &renderer) {
+        dropPicture(entry.fingerprint);
+        found = pictures_.end();
+    }
+    if (!entry.drawsPicture && found != pictures_.end()) {
+        entry.drawsPicture = true;
+        ++found->second.users;
     }
     const Vec2 at = parentToWorld.apply(node.getPosition());
-    if (!entry.picture && entry.sameFrames >= kSettleFrames && !entry.refused) {
+    if (!entry.drawsPicture && entry.sameFrames >= kSettleFrames && !entry.refused) {
         const Vec2 atPixels = pixels.apply(at);
         const Vec2 phase(atPixels.x - std::floor(atPixels.x), atPixels.y - std::floor(atPixels.y));
-        makePicture(node, entry, renderer, shape, fingerprint.bounds(), phase);
+        if (makePicture(node, entry, renderer, shape, fingerprint.bounds(), phase))
+            found = pictures_.find(entry.fingerprint);
     }
-    if (!entry.picture) {
+    if (!entry.drawsPicture) {
         drawDirectly();
         return;
     }
-    drawPicture(entry, renderer, at, scale / pictureScale, pixels);
-    entry.lastDrawn = frame_;
+    drawPicture(found->second, renderer, at, scale / pictureScale, pixels);
+    found->second.lastDrawn = frame_;
     ++current_.drawnCached;
 }
 
@@ -290,30 +309,32 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     inside_ = false;
     renderer.endRenderTarget();
 
-    entry.picture = std::move(picture);
-    entry.owner = &renderer;
-    entry.area = area;
-    bytes_ += pictureBytes(*entry.picture);
-    withPictures_.push_back(&node);
+    bytes_ += pictureBytes(*picture);
+    Picture& made = pictures_[entry.fingerprint];
+    made.texture = std::move(picture);
+    made.owner = &renderer;
+    made.area = area;
+    made.users = 1;
+    entry.drawsPicture = true;
     ++current_.made;
     return true;
 }
 
-void RasterCache::drawPicture(const Entry& entry, Renderer& renderer, Vec2 at, float scale,
+void RasterCache::drawPicture(const Picture& picture, Renderer& renderer, Vec2 at, float scale,
                               const Affine& pixels) {
     // The picture's pixels are frame pixels around the node's position, drawn at `scale` of their size.
     const float fx = scale / pixels.sx;
     const float fy = scale / pixels.sy;
-    const float x0 = at.x + entry.area.minX() * fx;
-    const float y0 = at.y + entry.area.minY() * fy;
-    const float x1 = at.x + entry.area.maxX() * fx;
-    const float y1 = at.y + entry.area.maxY() * fy;
+    const float x0 = at.x + picture.area.minX() * fx;
+    const float y0 = at.y + picture.area.minY() * fy;
+    const float x1 = at.x + picture.area.maxX() * fx;
+    const float y1 = at.y + picture.area.maxY() * fy;
     // Texture row 0 is the picture's bottom row, as the render target drew it.
     const Vertex corners[6] = {
         {x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},
         {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y0, 0.f, 0.f, 255, 255, 255, 255},
         {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y1, 0.f, 1.f, 255, 255, 255, 255}};
-    renderer.drawTriangles(corners, 6, entry.picture.get());
+    renderer.drawTriangles(corners, 6, picture.texture.get());
 }
 
 }  // namespace stage

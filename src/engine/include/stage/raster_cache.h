@@ -6,15 +6,15 @@
 // for a frame; moving it or changing its z-order does not. Its own scale within a small band (a press pulse)
 // scales the picture of scale 1; beyond it the picture is taken at that scale, so while such a scale is
 // animated (a fly-in, a focus jump) the subtree is drawn directly, and once it holds (a circle opened and
-// grown) it gets a picture at that scale. Pictures live within a byte budget, the least recently drawn go
-// first, and a node that does not fit is drawn directly. Needs a renderer with render targets (the GL one);
+// grown) it gets a picture at that scale. Subtrees with the same fingerprint draw the same pixels, so they
+// share one picture (a thousand copies of a few kinds of circle need a few pictures). Pictures live within a
+// byte budget, the least recently drawn go first, and a node that does not fit is drawn directly. Needs a renderer with render targets (the GL one);
 // under others everything is drawn directly. Engine-thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 #include "stage/ref.h"
 #include "stage/renderer.h"
@@ -26,7 +26,7 @@ class Node;
 
 // The cache's figures: pictures kept and their bytes now, and what the last finished frame did.
 struct RasterCacheStats {
-    size_t pictures = 0;    // pictures kept
+    size_t pictures = 0;    // pictures kept (one for all the nodes that draw the same)
     size_t bytes = 0;       // their bytes (4 per pixel)
     size_t budget = 0;      // the most bytes pictures may take
     int drawnCached = 0;    // cacheable nodes drawn as their picture in the last frame
@@ -67,29 +67,37 @@ class RasterCache {
     void visit(Node& node, Renderer& renderer, const Affine& parentToWorld);
 
   private:
+    // A picture of what a fingerprint draws, for every node that draws it.
+    struct Picture {
+        RefPtr<Texture> texture;
+        const Renderer* owner = nullptr;  // the renderer that made it
+        Rect area;                        // in the nodes' pixel space (origin at the node's position)
+        uint64_t lastDrawn = 0;           // frame it was last drawn in
+        int users = 0;                    // entries drawing it
+    };
     struct Entry {
         uint64_t fingerprint = 0;
-        int sameFrames = -1;              // frames in a row with this fingerprint (-1: none yet)
-        bool refused = false;             // the renderer could not make a picture for this fingerprint
-        size_t wantedBytes = 0;           // what its last picture that did not fit would have taken,
-        Vec2 wantedScale;                 // at this scale of its space to frame pixels
-        RefPtr<Texture> picture;          // null: none
-        const Renderer* owner = nullptr;  // the renderer that made the picture
-        Rect area;                        // the picture in the node's pixel space (origin at its position)
-        uint64_t lastDrawn = 0;           // frame the picture was last drawn in
+        int sameFrames = -1;     // frames in a row with this fingerprint (-1: none yet)
+        bool refused = false;    // the renderer could not make a picture for this fingerprint
+        bool drawsPicture = false;  // one of the users of pictures_[fingerprint]
+        size_t wantedBytes = 0;  // what its last picture that did not fit would have taken,
+        Vec2 wantedScale;        // at this scale of its space to frame pixels
     };
 
     // Makes room for `bytes` by dropping pictures not drawn in this frame or the last, least recent first;
     // roomFor says whether it could.
     bool makeRoom(size_t bytes);
     bool roomFor(size_t bytes) const;
-    void dropPicture(Entry& entry);
+    // The entry stops drawing its picture, which goes when nobody draws it any more.
+    void leavePicture(Entry& entry);
+    // The picture goes, whoever draws it.
+    void dropPicture(uint64_t fingerprint);
     bool makePicture(Node& node, Entry& entry, Renderer& renderer, const Affine& shape, const Rect& bounds,
                      Vec2 phase);
-    void drawPicture(const Entry& entry, Renderer& renderer, Vec2 at, float scale, const Affine& pixels);
+    void drawPicture(const Picture& picture, Renderer& renderer, Vec2 at, float scale, const Affine& pixels);
 
     std::unordered_map<const Node*, Entry> entries_;
-    std::vector<const Node*> withPictures_;  // entries that hold a picture
+    std::unordered_map<uint64_t, Picture> pictures_;  // by the fingerprint they draw
     size_t budget_ = kDefaultBudget;
     size_t bytes_ = 0;
     uint64_t frame_ = 0;
