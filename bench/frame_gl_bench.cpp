@@ -4,7 +4,8 @@
 // the machine:
 //   BM_ClearFrame          the reference: beginFrame (clear) and endFrame of the home screen's view;
 // The frame benchmarks take a last argument: 0 draws through the raster cache (each settled circle one
-// picture, as the app draws), 1 directly (no budget), the same frames side by side in the same run.
+// picture, as the app draws), 1 directly (no budget), the same frames side by side in the same run;
+// BM_CirclesFrame also 2: through the cache with every picture whole (what is covered not left out).
 //   BM_SampleSteadyFrame   the sample document's six circles floating on the backdrop, the label shown;
 //   BM_SampleFadeFrame/0   the fade into a focus scene held at its middle (home scene under the black layer
 //                          at half opacity, the opened circle grown threefold), the circles floating on;
@@ -28,7 +29,8 @@
 // each the time a tenth of the runs beat (a busy machine only adds to times); update_ms and render_ms (time
 // of the frame's steps, means); drawCalls and triangles of a frame; allocs_per_frame (of the frames
 // measured, render included); pictures, cache_mb, drawn_cached, drawn_directly and over_budget, the raster
-// cache's figures of the last frame. With LP_NUM_THREADS=0
+// cache's figures of the last frame, with hidden (pictures left out whole under later opaque ones) and
+// left_out_mpx (millions of their frame pixels left out). With LP_NUM_THREADS=0
 // llvmpipe rasterises on the calling thread, so the ratios are of the whole work, which a busy machine
 // disturbs less than it does the time of its rasteriser threads.
 #include <GLES2/gl2.h>
@@ -38,6 +40,7 @@
 #include "frame_timing.h"
 #include "host_records.h"
 #include "label_text.h"
+#include "many_circles.h"
 
 #include <algorithm>
 #include <array>
@@ -80,51 +83,8 @@ using bench::Clock;
 using bench::fastTenth;
 using bench::msSince;
 
-// The sample document with its six circles repeated to n, seats spread over the canvas on a jittered grid
-// (pictures and label keep their places relative to the circle's centre). labelled: every circle carries the
-// sample's label, keyed "title"; otherwise only the first does, as in the sample.
-ptree documentTree(int n, bool labelled) {
-    const ptree sample = family::compose_sample_document({});
-    std::vector<ptree> kinds;
-    for (const auto& [key, record] : sample.get_child("circles")) kinds.push_back(record);
-    ptree label = kinds.front().get_child("attachments.text");
-    label.put("name", "title");
-    label.put("orgin.x", "0");
-    label.put("orgin.y", "0");
-
-    ptree tree;
-    tree.put_child("canvas", sample.get_child("canvas"));
-    ptree& circles = tree.add_child("circles", ptree());
-    const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(n * 750.0 / 1334.0))));
-    const int rows = (n + columns - 1) / columns;
-    for (int i = 0; i < n; ++i) {
-        ptree record = kinds[static_cast<size_t>(i) % kinds.size()];
-        const float x = (static_cast<float>(i % columns) + 0.5f) * 750.f / static_cast<float>(columns) +
-                        static_cast<float>((i * 37) % 21 - 10);
-        const float y = (static_cast<float>(i / columns) + 0.5f) * 1334.f / static_cast<float>(rows) +
-                        static_cast<float>((i * 53) % 21 - 10);
-        record.put("position.seat.x", std::to_string(x));
-        record.put("position.seat.y", std::to_string(y));
-        record.put("position.born.x", std::to_string(x));
-        record.put("position.born.y", std::to_string(y));
-        record.put("config.with.id", "c" + std::to_string(i));
-        ptree& attachments = record.get_child("attachments");
-        attachments.erase("text");
-        if (labelled) {
-            attachments.add_child("text", label);
-        } else if (i == 0) {
-            attachments.add_child("text", kinds.front().get_child("attachments.text"));
-        }
-        circles.add_child("circle", record);
-    }
-    return tree;
-}
-
-std::string document(int n, bool labelled) {
-    std::ostringstream out;
-    boost::property_tree::write_json(out, documentTree(n, labelled), false);
-    return out.str();
-}
+using family::testing::manyCirclesDocument;
+using family::testing::manyCirclesTree;
 
 // The real home screen, with log lines dropped (or counted when they end with `counted`) and standard output
 // (the printed sample document, the focus lines) swallowed while it lives. It starts from no host records:
@@ -257,12 +217,17 @@ void measureFrames(benchmark::State& state, HomeScreen& home) {
     state.counters["drawn_cached"] = director.getRasterCache().stats().drawnCached;
     state.counters["drawn_directly"] = director.getRasterCache().stats().drawnDirectly;
     state.counters["over_budget"] = director.getRasterCache().stats().overBudget;
+    state.counters["hidden"] = director.getRasterCache().stats().hidden;
+    state.counters["left_out_mpx"] = director.getRasterCache().stats().pixelsLeftOut / 1e6;
 }
 
-// The last argument of a frame benchmark: 1 draws directly (the raster cache without a budget).
+// The last argument of a frame benchmark: 1 draws directly (the raster cache without a budget), 2 through
+// the cache with every picture drawn whole (nothing left out under later opaque ones).
 void chooseDrawing(benchmark::State& state, HomeScreen& home, int argument) {
     if (state.range(argument) == 1)
         home.engine->director().getRasterCache().setBudget(0);
+    if (state.range(argument) == 2)
+        home.engine->director().getRasterCache().setLeavingOutCovered(false);
 }
 
 void BM_ClearFrame(benchmark::State& state) {
@@ -392,14 +357,16 @@ void BM_CirclesFrame(benchmark::State& state) {
         return;
     }
     chooseDrawing(state, home, 1);
-    home.load(document(static_cast<int>(state.range(0)), false), static_cast<int>(state.range(0)));
+    home.load(manyCirclesDocument(static_cast<int>(state.range(0)), false), static_cast<int>(state.range(0)));
     measureFrames(state, home);
 }
 BENCHMARK(BM_CirclesFrame)
     ->Args({100, 0})
     ->Args({100, 1})
+    ->Args({100, 2})
     ->Args({1000, 0})
     ->Args({1000, 1})
+    ->Args({1000, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -465,7 +432,7 @@ void BM_FloorDiscs(benchmark::State& state) {
         return;
     }
     std::vector<stage::Vertex> discs;
-    const ptree tree = documentTree(static_cast<int>(state.range(0)), false);
+    const ptree tree = manyCirclesTree(static_cast<int>(state.range(0)), false);
     for (const auto& [key, record] : tree.get_child("circles")) {
         const float x = family::document::get_float(record, "position.seat.x", 0.f);
         const float y = 1334.f - family::document::get_float(record, "position.seat.y", 0.f);
@@ -587,7 +554,7 @@ class IdleWorld : public stage::Application {
     void build(int n) {
         srand(7);
         const stage::Size canvas(750.f, 1334.f);
-        const ptree tree = documentTree(n, false);
+        const ptree tree = manyCirclesTree(n, false);
         for (const auto& [key, record] : tree.get_child("circles")) {
             family::Circle* circle = family::Circle::create();
             layer->addChild(circle, 0);
@@ -642,7 +609,7 @@ void BM_TextChange(benchmark::State& state) {
         return;
     }
     const int n = static_cast<int>(state.range(0));
-    home.load(document(n, true), n);
+    home.load(manyCirclesDocument(n, true), n);
     stage::Node* layer = home.layer();
     if (!layer) {
         state.SkipWithError("no home layer");

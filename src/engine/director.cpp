@@ -294,8 +294,9 @@ void Director::render() {
     Rect visible(getVisibleOrigin().x, getVisibleOrigin().y, getVisibleSize().width, getVisibleSize().height);
     int previousDrawCalls = renderer.stats().drawCalls;
     renderer.beginFrame(visible, clearColor_);
-    rasterCache_->beginFrame();
-    runningScene_->visit(renderer, Affine{});
+    // Through the raster cache's run, which holds its pictures back to leave out what later ones cover.
+    Renderer& drawing = rasterCache_->beginFrame(renderer, visible);
+    runningScene_->visit(drawing, Affine{});
     rasterCache_->endFrame();
     if (displayStats_ && statsOverlay_)
         statsOverlay_(renderer, visible, fps_, previousDrawCalls);

@@ -7,10 +7,12 @@
 // pixels of the frame (hard edges of small features, such as text on the smallest tier, fall further). On
 // the smallest frame the label covers too few pixels for its change to stand out from resampling there, so
 // the stale picture is looked for on the others. A cache that kept a stale picture (a label change left out)
-// must fail the same comparison.
+// must fail the same comparison. Then many circles piled up, where pictures under later opaque ones are left
+// out where they are covered: the frame is that of every picture drawn whole, to a level of rounding.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "family_fixture.h"
 #include "host_records.h"
 #include "label_text.h"
+#include "many_circles.h"
 #include "nearby_frames.h"
 #include "scene/sample_document.h"
 #include "stage/action_manager.h"
@@ -52,6 +55,12 @@ const FrameCase kFrames[] = {
     {"large tier, 1080 x 1920", {1080.f, 1920.f}, true},
 };
 
+std::string frameCaseName(const ::testing::TestParamInfo<FrameCase>& param) {
+    std::string name;
+    for (const char* c = param.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 struct Frame {
     std::vector<uint8_t> rgba;
     int width = 0;
@@ -81,6 +90,21 @@ class CachedHome {
     stage::Engine& engine() { return app_.engine; }
     stage::RasterCache& cache() { return app_.engine.director().getRasterCache(); }
     std::vector<Circle*> circles() const { return app_.circles(); }
+
+    // Sends `json` of `circles` circles and lets them land with the home layer hidden (frames of updates
+    // alone; the scene hands one circle over per frame), then shows them until each is drawn from its picture.
+    void sendLanded(const std::string& json, int circles) {
+        notify_stage_sceneJSONChanged("FamilyScene", json);
+        stage::Scene* scene = app_.engine.director().getRunningScene();
+        stage::Node* layer = scene && !scene->getChildren().empty() ? scene->getChildren().front() : nullptr;
+        if (layer)
+            layer->setVisible(false);
+        app_.engine.advance(3.5);
+        app_.engine.step(circles);
+        if (layer)
+            layer->setVisible(true);
+        app_.engine.step(3);
+    }
 
     void sendSample() {
         std::ostringstream json;
@@ -137,14 +161,15 @@ class CachedHome {
     LaunchedApp app_;
 };
 
-::testing::AssertionResult sameWithinResampling(const Frame& drawn, const Frame& reference) {
+::testing::AssertionResult sameWithinResampling(const Frame& drawn, const Frame& reference,
+                                                size_t outliers = kOutliers) {
     if (drawn.width != reference.width || drawn.height != reference.height || drawn.rgba.empty())
         return ::testing::AssertionFailure() << "frames of different sizes";
     const testing::NearbyDifference d =
         testing::compareNearby(drawn.rgba, reference.rgba, drawn.width, drawn.height, kSlack);
-    if (d.outliers > kOutliers) {
+    if (d.outliers > outliers) {
         return ::testing::AssertionFailure()
-               << d.outliers << " pixels outside the range around them (allowed " << kOutliers << ", worst "
+               << d.outliers << " pixels outside the range around them (allowed " << outliers << ", worst "
                << d.worst << ")";
     }
     return ::testing::AssertionSuccess() << d.outliers << " pixels outside (worst " << d.worst << ")";
@@ -216,12 +241,55 @@ TEST_P(RasterCacheFrames, CachedFramesMatchDirectOnesFromFloatingThroughPulseLab
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RasterCacheFrames, ::testing::ValuesIn(kFrames),
-                         [](const ::testing::TestParamInfo<FrameCase>& param) {
-                             std::string name;
-                             for (const char* c = param.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         frameCaseName);
+
+// Pixels of `a` with a channel more than `levels` from `b`'s.
+size_t pixelsOff(const Frame& a, const Frame& b, int levels) {
+    size_t off = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+        for (size_t c = 0; c < 4; ++c) {
+            if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > levels) {
+                ++off;
+                break;
+            }
+        }
+    }
+    return off;
+}
+
+constexpr int kManyCircles = 100;
+
+class ManyCirclesFrames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(ManyCirclesFrames, PiledUpCirclesLeaveOutWhatIsCoveredAndDrawTheSameFrame) {
+    CachedHome home(GetParam().frame);
+    ASSERT_TRUE(home.launched());
+    home.sendLanded(testing::manyCirclesDocument(kManyCircles, false), kManyCircles);
+    ASSERT_EQ(home.circles().size(), static_cast<size_t>(kManyCircles));
+    home.hold(true);
+    const Frame leftOut = home.step();
+    const stage::RasterCacheStats stats = home.cache().stats();
+    EXPECT_EQ(stats.drawnCached + stats.drawnDirectly, kManyCircles);
+    EXPECT_GE(stats.drawnCached, kManyCircles / 3);
+    EXPECT_GT(stats.pixelsLeftOut, 0.5 * leftOut.width * leftOut.height) << "covered parts left out";
+    home.cache().setLeavingOutCovered(false);
+    const Frame whole = home.step();
+    EXPECT_EQ(home.cache().stats().drawnCached, stats.drawnCached);
+    EXPECT_EQ(home.cache().stats().pixelsLeftOut, 0.0);
+    home.cache().setLeavingOutCovered(true);
+    ASSERT_EQ(leftOut.rgba.size(), whole.rgba.size());
+    // Parts of pictures are cut along cells, whose texture coordinates round a little differently (a level
+    // or two on the steepest edges).
+    EXPECT_EQ(pixelsOff(leftOut, whole, kSlack), 0u);
+    home.cache().setBudget(0);
+    const Frame direct = home.step();
+    // The cached frame's own resampling, at the edges of many more circles than the sample's six.
+    EXPECT_TRUE(sameWithinResampling(leftOut, direct, kOutliers * kManyCircles / 6));
+    home.hold(false);  // a paused target's state outlives it: a later test's circle could be made there
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ManyCirclesFrames, ::testing::Values(kFrames[2], kFrames[3]),
+                         frameCaseName);
 
 }  // namespace
 }  // namespace family

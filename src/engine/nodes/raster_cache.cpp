@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "nodes/picture_run.h"
 #include "stage/node.h"
 
 namespace stage {
@@ -88,9 +89,45 @@ size_t pictureBytes(const Texture& picture) {
     return static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height()) * 4;
 }
 
+// The opaque run of each row of a picture read back (rows top to bottom), by rows from the bottom.
+std::vector<int32_t> opaqueRows(const std::vector<uint8_t>& rgba, int width, int height) {
+    std::vector<int32_t> rows(static_cast<size_t>(height) * 2, 0);
+    for (int top = 0; top < height; ++top) {
+        const uint8_t* row = rgba.data() + static_cast<size_t>(top) * static_cast<size_t>(width) * 4;
+        int bestStart = 0;
+        int bestEnd = 0;
+        for (int x = 0; x < width;) {
+            if (row[static_cast<size_t>(x) * 4 + 3] != 255) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && row[static_cast<size_t>(x) * 4 + 3] == 255) ++x;
+            if (x - start > bestEnd - bestStart) {
+                bestStart = start;
+                bestEnd = x;
+            }
+        }
+        const size_t fromBottom = static_cast<size_t>(height - 1 - top);
+        rows[fromBottom * 2] = bestStart;
+        rows[fromBottom * 2 + 1] = bestEnd;
+    }
+    return rows;
+}
+
 }  // namespace
 
+RasterCache::RasterCache() : run_(std::make_unique<PictureRun>()) {}
+
+RasterCache::~RasterCache() = default;
+
+void RasterCache::flushRun() {
+    if (run_->active())
+        run_->flush();
+}
+
 void RasterCache::setBudget(size_t bytes) {
+    flushRun();
     budget_ = bytes;
     while (bytes_ > budget_ && !pictures_.empty()) {
         uint64_t oldest = pictures_.begin()->first;
@@ -111,6 +148,7 @@ bool RasterCache::hasPicture(const Node* node) const {
 }
 
 void RasterCache::dropPictures() {
+    flushRun();
     pictures_.clear();
     for (auto& [node, entry] : entries_) entry.drawsPicture = false;
     bytes_ = 0;
@@ -120,6 +158,7 @@ void RasterCache::forget(const Node* node) {
     auto it = entries_.find(node);
     if (it == entries_.end())
         return;
+    flushRun();
     leavePicture(it->second);
     entries_.erase(it);
 }
@@ -179,12 +218,20 @@ bool RasterCache::makeRoom(size_t bytes) {
     return true;
 }
 
-void RasterCache::beginFrame() {
+Renderer& RasterCache::beginFrame(Renderer& renderer, const Rect& visible) {
     ++frame_;
     current_ = RasterCacheStats{};
+    run_->begin(renderer, visible);
+    const double frame = static_cast<double>(run_->frameWidth()) * static_cast<double>(run_->frameHeight());
+    crowded_ = pixelsThisFrame_ > frame;
+    pixelsThisFrame_ = 0.0;
+    return *run_;
 }
 
 void RasterCache::endFrame() {
+    run_->finish();
+    current_.hidden = run_->hidden();
+    current_.pixelsLeftOut = run_->pixelsLeftOut();
     current_.pictures = pictures_.size();
     current_.bytes = bytes_;
     current_.budget = budget_;
@@ -221,12 +268,17 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     const float sx = pixels.sx * parentToWorld.sx * pictureScale;
     const float sy = pixels.sy * parentToWorld.sy * pictureScale;
     const Affine shape{sx, sy, -sx * anchor.x, -sy * anchor.y};
+    // Drawn through the frame's run: pictures are held back in it, and belong to the renderer behind it.
+    const bool throughRun = &renderer == run_.get() && run_->active();
+    const bool held = throughRun && leaveOutCovered_;
+    const Renderer* owner = throughRun ? &run_->real() : &renderer;
     Entry& entry = entries_[&node];
     // A node whose last picture did not fit, while it still would not at the same scale: drawn directly
     // without its fingerprint, which could only tell whether it would be worth a picture.
     if (!entry.drawsPicture && entry.wantedBytes > 0 && entry.wantedScale.x == sx &&
         entry.wantedScale.y == sy && !roomFor(entry.wantedBytes)) {
         entry.sameFrames = -1;
+        pixelsThisFrame_ += static_cast<double>(entry.wantedBytes) / 4.0;
         drawDirectly();
         ++current_.overBudget;
         return;
@@ -235,6 +287,10 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     inside_ = true;
     node.visitContent(fingerprint, shape);
     inside_ = false;
+    if (fingerprint.drewSomething() && fingerprint.bounded()) {
+        const Rect bounds = fingerprint.bounds();
+        pixelsThisFrame_ += static_cast<double>(bounds.size.width) * static_cast<double>(bounds.size.height);
+    }
 
     if (entry.sameFrames < 0 || fingerprint.value() != entry.fingerprint) {
         leavePicture(entry);
@@ -255,7 +311,7 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     }
     // Another node's picture of the same drawing is as good as its own, from the first frame on.
     auto found = pictures_.find(entry.fingerprint);
-    if (found != pictures_.end() && found->second.owner != &renderer) {
+    if (found != pictures_.end() && found->second.owner != owner) {
         dropPicture(entry.fingerprint);
         found = pictures_.end();
     }
@@ -267,20 +323,20 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     if (!entry.drawsPicture && entry.sameFrames >= kSettleFrames && !entry.refused) {
         const Vec2 atPixels = pixels.apply(at);
         const Vec2 phase(atPixels.x - std::floor(atPixels.x), atPixels.y - std::floor(atPixels.y));
-        if (makePicture(node, entry, renderer, shape, fingerprint.bounds(), phase))
+        if (makePicture(node, entry, renderer, owner, shape, fingerprint.bounds(), phase))
             found = pictures_.find(entry.fingerprint);
     }
     if (!entry.drawsPicture) {
         drawDirectly();
         return;
     }
-    drawPicture(found->second, renderer, at, scale / pictureScale, pixels);
+    drawPicture(found->second, renderer, held, at, scale / pictureScale, pixels);
     found->second.lastDrawn = frame_;
     ++current_.drawnCached;
 }
 
-bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, const Affine& shape,
-                              const Rect& bounds, Vec2 phase) {
+bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, const Renderer* owner,
+                              const Affine& shape, const Rect& bounds, Vec2 phase) {
     // Whole frame pixels around the bounds (where they will fall at the node's position now), with one to
     // spare on each side for the filtering of the quad.
     const double x0 = std::floor(static_cast<double>(bounds.minX() + phase.x)) - 1.0;
@@ -307,12 +363,22 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     inside_ = true;
     node.visitContent(renderer, shape);
     inside_ = false;
+    // Where its opaque pixels are, for leaving out what it covers; read back (a wait for the drawing) only
+    // while there is that much to leave out.
+    std::vector<int32_t> opaque;
+    std::vector<uint8_t> rgba;
+    int readWidth = 0;
+    int readHeight = 0;
+    if (crowded_ && leaveOutCovered_ && renderer.readFrame(rgba, readWidth, readHeight) && readWidth == width &&
+        readHeight == height)
+        opaque = opaqueRows(rgba, width, height);
     renderer.endRenderTarget();
 
     bytes_ += pictureBytes(*picture);
     Picture& made = pictures_[entry.fingerprint];
     made.texture = std::move(picture);
-    made.owner = &renderer;
+    made.opaque = std::move(opaque);
+    made.owner = owner;
     made.area = area;
     made.users = 1;
     entry.drawsPicture = true;
@@ -320,7 +386,7 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     return true;
 }
 
-void RasterCache::drawPicture(const Picture& picture, Renderer& renderer, Vec2 at, float scale,
+void RasterCache::drawPicture(const Picture& picture, Renderer& renderer, bool held, Vec2 at, float scale,
                               const Affine& pixels) {
     // The picture's pixels are frame pixels around the node's position, drawn at `scale` of their size.
     const float fx = scale / pixels.sx;
@@ -329,12 +395,10 @@ void RasterCache::drawPicture(const Picture& picture, Renderer& renderer, Vec2 a
     const float y0 = at.y + picture.area.minY() * fy;
     const float x1 = at.x + picture.area.maxX() * fx;
     const float y1 = at.y + picture.area.maxY() * fy;
-    // Texture row 0 is the picture's bottom row, as the render target drew it.
-    const Vertex corners[6] = {
-        {x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},
-        {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y0, 0.f, 0.f, 255, 255, 255, 255},
-        {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y1, 0.f, 1.f, 255, 255, 255, 255}};
-    renderer.drawTriangles(corners, 6, picture.texture.get());
+    if (held)
+        run_->add(*picture.texture, picture.opaque.empty() ? nullptr : &picture.opaque, x0, y0, x1, y1);
+    else
+        PictureRun::drawWhole(renderer, *picture.texture, x0, y0, x1, y1);
 }
 
 }  // namespace stage

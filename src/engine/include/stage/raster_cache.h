@@ -8,13 +8,17 @@
 // animated (a fly-in, a focus jump) the subtree is drawn directly, and once it holds (a circle opened and
 // grown) it gets a picture at that scale. Subtrees with the same fingerprint draw the same pixels, so they
 // share one picture (a thousand copies of a few kinds of circle need a few pictures). Pictures live within a
-// byte budget, the least recently drawn go first, and a node that does not fit is drawn directly. Needs a renderer with render targets (the GL one);
+// byte budget, the least recently drawn go first, and a node that does not fit is drawn directly. When the
+// cached nodes pile up (more pictures than the frame holds), a picture is drawn only where later pictures do
+// not cover it with opaque pixels, which gives the same frame. Needs a renderer with render targets (the GL one);
 // under others everything is drawn directly. Engine-thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "stage/ref.h"
 #include "stage/renderer.h"
@@ -23,6 +27,7 @@
 namespace stage {
 
 class Node;
+class PictureRun;
 
 // The cache's figures: pictures kept and their bytes now, and what the last finished frame did.
 struct RasterCacheStats {
@@ -33,6 +38,8 @@ struct RasterCacheStats {
     int drawnDirectly = 0;  // cacheable nodes drawn directly in the last frame
     int made = 0;           // pictures made in the last frame
     int overBudget = 0;     // of the nodes drawn directly, those whose picture did not fit
+    int hidden = 0;         // of the nodes drawn as their picture, those later opaque pictures covered whole
+    double pixelsLeftOut = 0.0;  // frame pixels of pictures left out under later opaque ones
 };
 
 class RasterCache {
@@ -44,7 +51,8 @@ class RasterCache {
     static constexpr float kScaledMin = 0.75f;
     static constexpr float kScaledMax = 1.f;
 
-    RasterCache() = default;
+    RasterCache();
+    ~RasterCache();
     RasterCache(const RasterCache&) = delete;
     RasterCache& operator=(const RasterCache&) = delete;
 
@@ -52,6 +60,10 @@ class RasterCache {
     void setBudget(size_t bytes);
     size_t budget() const { return budget_; }
     const RasterCacheStats& stats() const { return stats_; }
+    // Leaving out what later opaque pictures cover (on by default); off draws every picture whole, which gives
+    // the same frame at more cost (for comparing the two).
+    void setLeavingOutCovered(bool on) { leaveOutCovered_ = on; }
+    bool leavingOutCovered() const { return leaveOutCovered_; }
     // True while the cache holds a picture of `node`.
     bool hasPicture(const Node* node) const;
 
@@ -60,8 +72,10 @@ class RasterCache {
     // A node goes away: its entry goes with it.
     void forget(const Node* node);
 
-    // Frame boundaries (the director calls them around the scene's visit).
-    void beginFrame();
+    // Frame boundaries (the director calls them around the scene's visit): the scene is drawn through the
+    // renderer that beginFrame returns, which holds pictures back until something else is drawn (or the
+    // frame ends), to leave out what later ones cover. `visible` is what `renderer`'s frame was begun with.
+    Renderer& beginFrame(Renderer& renderer, const Rect& visible);
     void endFrame();
     // Draws the visible cacheable `node` (cached or directly) under `parentToWorld`.
     void visit(Node& node, Renderer& renderer, const Affine& parentToWorld);
@@ -74,6 +88,9 @@ class RasterCache {
         Rect area;                        // in the nodes' pixel space (origin at the node's position)
         uint64_t lastDrawn = 0;           // frame it was last drawn in
         int users = 0;                    // entries drawing it
+        // Per texture row from the bottom: first and one past the last column of its opaque run; empty
+        // when not read (pictures are read back only while cached nodes pile up).
+        std::vector<int32_t> opaque;
     };
     struct Entry {
         uint64_t fingerprint = 0;
@@ -92,9 +109,13 @@ class RasterCache {
     void leavePicture(Entry& entry);
     // The picture goes, whoever draws it.
     void dropPicture(uint64_t fingerprint);
-    bool makePicture(Node& node, Entry& entry, Renderer& renderer, const Affine& shape, const Rect& bounds,
-                     Vec2 phase);
-    void drawPicture(const Picture& picture, Renderer& renderer, Vec2 at, float scale, const Affine& pixels);
+    bool makePicture(Node& node, Entry& entry, Renderer& renderer, const Renderer* owner, const Affine& shape,
+                     const Rect& bounds, Vec2 phase);
+    // held: into the frame's run (renderer is the run), otherwise straight through renderer.
+    void drawPicture(const Picture& picture, Renderer& renderer, bool held, Vec2 at, float scale,
+                     const Affine& pixels);
+    // Draws what the run holds back, before a picture can go.
+    void flushRun();
 
     std::unordered_map<const Node*, Entry> entries_;
     std::unordered_map<uint64_t, Picture> pictures_;  // by the fingerprint they draw
@@ -104,6 +125,10 @@ class RasterCache {
     RasterCacheStats stats_;
     RasterCacheStats current_;
     bool inside_ = false;  // taking or making a picture: cacheable nodes within are drawn as they are
+    std::unique_ptr<PictureRun> run_;
+    double pixelsThisFrame_ = 0.0;  // the cacheable nodes' pixels (bounds) in this frame
+    bool crowded_ = false;          // in the last frame they were more than the frame's pixels
+    bool leaveOutCovered_ = true;
 };
 
 }  // namespace stage
