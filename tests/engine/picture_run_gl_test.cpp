@@ -1,7 +1,7 @@
-// The run of pictures that leaves out what later opaque pictures cover, on the real GL renderer headless under
-// EGL at the phone's two large frames: many overlapping pictures (an opaque disc in a soft translucent ring,
-// as a circle and its shadow are) at fractions of a pixel, some partly off the frame, one drawn scaled, give
-// the frame that drawing every one of them whole gives, to a level of rounding, while whole pictures and
+// The run of pictures that leaves out what later opaque pictures cover, on the real GL renderer headless
+// under EGL at the phone's two large frames: many overlapping pictures (an opaque disc in a soft translucent
+// ring, as a circle and its shadow are) at fractions of a pixel, some partly off the frame, one drawn scaled,
+// give the frame that drawing every one of them whole gives, to a level of rounding, while whole pictures and
 // parts of others are left out; inside a clip nothing is left out. Opaque rows that claim part of the soft
 // ring must show in the frame: the comparison would catch a run that leaves out too much.
 #include <gtest/gtest.h>
@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "gl_test_support.h"
+#include "nearby_frames.h"
 #include "nodes/picture_run.h"
 
 namespace stage {
 namespace {
 
-constexpr int kSize = 241;  // pixels of a picture, square
+constexpr int kSize = 241;      // pixels of a picture, square
 constexpr float kDisc = 100.f;  // the opaque disc's radius; the ring fades out to kSize / 2
 
 // An opaque disc of `colour` in a soft ring of translucent grey, premultiplied; and its opaque rows. lie:
@@ -38,7 +39,8 @@ Picture makePicture(Renderer& renderer, Color4B colour, int lie) {
         int first = kSize;
         int last = -1;
         for (int x = 0; x < kSize; ++x) {
-            const float d = std::hypot(static_cast<float>(x) + 0.5f - centre, static_cast<float>(y) + 0.5f - centre);
+            const float d =
+                std::hypot(static_cast<float>(x) + 0.5f - centre, static_cast<float>(y) + 0.5f - centre);
             uint8_t* p = pixels.data() + (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
             if (d <= kDisc) {
                 p[0] = colour.r;
@@ -98,7 +100,8 @@ class PictureRunGl : public ::testing::TestWithParam<FrameSize> {
     void SetUp() override {
         view_ = gltest::makeHeadlessView(GetParam().width, GetParam().height);
         ASSERT_NE(view_, nullptr);
-        visible_ = Rect(0.f, 0.f, static_cast<float>(GetParam().width), static_cast<float>(GetParam().height));
+        visible_ =
+            Rect(0.f, 0.f, static_cast<float>(GetParam().width), static_cast<float>(GetParam().height));
     }
     Renderer& renderer() { return view_->renderer(); }
 
@@ -131,7 +134,8 @@ class PictureRunGl : public ::testing::TestWithParam<FrameSize> {
         if (clipped)
             openClip(run);
         for (const Placed& p : placed)
-            run.add(*p.picture->texture, &p.picture->opaque, p.at.minX(), p.at.minY(), p.at.maxX(), p.at.maxY());
+            run.add(*p.picture->texture, &p.picture->opaque, p.at.minX(), p.at.minY(), p.at.maxX(),
+                    p.at.maxY());
         if (clipped)
             run.popClip();
         run.finish();
@@ -153,20 +157,6 @@ class PictureRunGl : public ::testing::TestWithParam<FrameSize> {
     Rect visible_;
 };
 
-// Pixels of `a` with a channel more than `levels` from `b`'s.
-size_t pixelsOff(const gltest::Frame& a, const gltest::Frame& b, int levels) {
-    size_t off = 0;
-    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
-        for (size_t c = 0; c < 4; ++c) {
-            if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > levels) {
-                ++off;
-                break;
-            }
-        }
-    }
-    return off;
-}
-
 TEST_P(PictureRunGl, LeavesOutWhatLaterOpaquePicturesCoverAndGivesTheSameFrame) {
     const std::vector<Picture> pictures = kinds(0);
     const std::vector<Placed> placed = place(pictures, GetParam().width, GetParam().height);
@@ -176,7 +166,7 @@ TEST_P(PictureRunGl, LeavesOutWhatLaterOpaquePicturesCoverAndGivesTheSameFrame) 
     ASSERT_EQ(run.rgba.size(), reference.rgba.size());
     EXPECT_GT(hidden, 0) << "pictures under others left out whole";
     // Parts of pictures are cut along cells, whose texture coordinates round a little differently.
-    EXPECT_EQ(pixelsOff(run, reference, 1), 0u);
+    EXPECT_EQ(family::testing::pixelsOff(run.rgba, reference.rgba, 1), 0u);
 }
 
 TEST_P(PictureRunGl, InsideAClipEveryPictureIsDrawnWhole) {
@@ -186,7 +176,7 @@ TEST_P(PictureRunGl, InsideAClipEveryPictureIsDrawnWhole) {
     int hidden = -1;
     const gltest::Frame run = throughRun(placed, true, hidden);
     EXPECT_EQ(hidden, 0);
-    EXPECT_EQ(pixelsOff(run, reference, 0), 0u);
+    EXPECT_EQ(family::testing::pixelsOff(run.rgba, reference.rgba, 0), 0u);
 }
 
 TEST_P(PictureRunGl, OpaqueRowsThatClaimTheSoftEdgeShowInTheFrame) {
@@ -195,12 +185,14 @@ TEST_P(PictureRunGl, OpaqueRowsThatClaimTheSoftEdgeShowInTheFrame) {
     const gltest::Frame reference = whole(place(truthful, GetParam().width, GetParam().height), false);
     int hidden = 0;
     const gltest::Frame run = throughRun(place(lying, GetParam().width, GetParam().height), false, hidden);
-    EXPECT_GT(pixelsOff(run, reference, 1), 1000u) << "what shows through the ring was left out";
+    EXPECT_GT(family::testing::pixelsOff(run.rgba, reference.rgba, 1), 1000u)
+        << "what shows through the ring was left out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PictureRunGl, ::testing::Values(FrameSize{750, 1334}, FrameSize{1080, 1920}),
                          [](const ::testing::TestParamInfo<FrameSize>& param) {
-                             return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+                             return std::to_string(param.param.width) + "x" +
+                                    std::to_string(param.param.height);
                          });
 
 }  // namespace

@@ -63,7 +63,8 @@ Card makeCard(Vec2 at, const RefPtr<Texture>& picture = nullptr) {
     card.disc->drawSolidCircle(Vec2(100.f, 100.f), 100.f, 0.f, 96, 1.f, 1.f, Color4F(0.2f, 0.5f, 0.9f, 1.f));
     clip->addChild(card.disc);
     card.root->addChild(clip);
-    card.picture = Sprite::createWithTexture(picture ? picture : solidTexture(40, Color4B{250, 200, 30, 255}));
+    card.picture =
+        Sprite::createWithTexture(picture ? picture : solidTexture(40, Color4B{250, 200, 30, 255}));
     card.picture->setPosition(100.f, 130.f);
     card.root->addChild(card.picture);
     card.bar = DrawNode::create();
@@ -79,7 +80,8 @@ class RasterCacheGl : public ::testing::Test {
         app_.makeScene = [this, cards, samePicture] {
             Scene* scene = Scene::create();
             scene->addChild(ColorLayer::create(Color4B{255, 255, 255, 255}));
-            const RefPtr<Texture> shared = samePicture ? solidTexture(40, Color4B{250, 200, 30, 255}) : nullptr;
+            const RefPtr<Texture> shared =
+                samePicture ? solidTexture(40, Color4B{250, 200, 30, 255}) : nullptr;
             for (int i = 0; i < cards; ++i) {
                 cards_.push_back(makeCard(Vec2(200.f + 250.f * static_cast<float>(i % 2),
                                                300.f + 300.f * static_cast<float>(i / 2)),

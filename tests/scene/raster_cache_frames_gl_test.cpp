@@ -57,7 +57,8 @@ const FrameCase kFrames[] = {
 
 std::string frameCaseName(const ::testing::TestParamInfo<FrameCase>& param) {
     std::string name;
-    for (const char* c = param.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    for (const char* c = param.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 }
 
@@ -92,7 +93,8 @@ class CachedHome {
     std::vector<Circle*> circles() const { return app_.circles(); }
 
     // Sends `json` of `circles` circles and lets them land with the home layer hidden (frames of updates
-    // alone; the scene hands one circle over per frame), then shows them until each is drawn from its picture.
+    // alone; the scene hands one circle over per frame), then shows them until each is drawn from its
+    // picture.
     void sendLanded(const std::string& json, int circles) {
         notify_stage_sceneJSONChanged("FamilyScene", json);
         stage::Scene* scene = app_.engine.director().getRunningScene();
@@ -240,22 +242,7 @@ TEST_P(RasterCacheFrames, CachedFramesMatchDirectOnesFromFloatingThroughPulseLab
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, RasterCacheFrames, ::testing::ValuesIn(kFrames),
-                         frameCaseName);
-
-// Pixels of `a` with a channel more than `levels` from `b`'s.
-size_t pixelsOff(const Frame& a, const Frame& b, int levels) {
-    size_t off = 0;
-    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
-        for (size_t c = 0; c < 4; ++c) {
-            if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > levels) {
-                ++off;
-                break;
-            }
-        }
-    }
-    return off;
-}
+INSTANTIATE_TEST_SUITE_P(Frames, RasterCacheFrames, ::testing::ValuesIn(kFrames), frameCaseName);
 
 constexpr int kManyCircles = 100;
 
@@ -280,7 +267,7 @@ TEST_P(ManyCirclesFrames, PiledUpCirclesLeaveOutWhatIsCoveredAndDrawTheSameFrame
     ASSERT_EQ(leftOut.rgba.size(), whole.rgba.size());
     // Parts of pictures are cut along cells, whose texture coordinates round a little differently (a level
     // or two on the steepest edges).
-    EXPECT_EQ(pixelsOff(leftOut, whole, kSlack), 0u);
+    EXPECT_EQ(testing::pixelsOff(leftOut.rgba, whole.rgba, kSlack), 0u);
     home.cache().setBudget(0);
     const Frame direct = home.step();
     // The cached frame's own resampling, at the edges of many more circles than the sample's six.
@@ -288,8 +275,7 @@ TEST_P(ManyCirclesFrames, PiledUpCirclesLeaveOutWhatIsCoveredAndDrawTheSameFrame
     home.hold(false);  // a paused target's state outlives it: a later test's circle could be made there
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ManyCirclesFrames, ::testing::Values(kFrames[2], kFrames[3]),
-                         frameCaseName);
+INSTANTIATE_TEST_SUITE_P(Frames, ManyCirclesFrames, ::testing::Values(kFrames[2], kFrames[3]), frameCaseName);
 
 }  // namespace
 }  // namespace family

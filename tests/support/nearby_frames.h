@@ -53,4 +53,19 @@ inline NearbyDifference compareNearby(const std::vector<uint8_t>& drawn,
     return result;
 }
 
+// Pixels of `drawn` with a channel more than `levels` from `reference`'s (frames of the same size).
+inline size_t pixelsOff(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& reference,
+                        int levels) {
+    size_t off = 0;
+    for (size_t i = 0; i + 3 < drawn.size() && i + 3 < reference.size(); i += 4) {
+        for (size_t c = 0; c < 4; ++c) {
+            if (std::abs(drawn[i + c] - reference[i + c]) > levels) {
+                ++off;
+                break;
+            }
+        }
+    }
+    return off;
+}
+
 }  // namespace family::testing

@@ -29,8 +29,8 @@ void PictureRun::finish() {
     real_ = nullptr;
 }
 
-void PictureRun::add(const Texture& picture, const std::vector<int32_t>* opaque, float x0, float y0,
-                     float x1, float y1) {
+void PictureRun::add(const Texture& picture, const std::vector<int32_t>* opaque, float x0, float y0, float x1,
+                     float y1) {
     if (items_.empty())
         clipped_ = clipDepth_ > 0;
     const Vec2 low = toPixels_.apply(Vec2(x0, y0));
@@ -53,7 +53,8 @@ void PictureRun::flush() {
     items_.clear();
 }
 
-void PictureRun::drawWhole(Renderer& renderer, const Texture& picture, float x0, float y0, float x1, float y1) {
+void PictureRun::drawWhole(Renderer& renderer, const Texture& picture, float x0, float y0, float x1,
+                           float y1) {
     // Texture row 0 is the picture's bottom row, as the render target drew it.
     const Vertex corners[6] = {
         {x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},

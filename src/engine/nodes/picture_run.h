@@ -64,7 +64,7 @@ class PictureRun final : public Renderer {
     struct Item {
         const Texture* picture;
         const std::vector<int32_t>* opaque;
-        float x0, y0, x1, y1;  // world
+        float x0, y0, x1, y1;       // world
         double px0, py0, px1, py1;  // frame pixels
         size_t firstRect, endRect;  // its visible rectangles in rects_
     };

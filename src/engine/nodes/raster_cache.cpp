@@ -369,8 +369,8 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     std::vector<uint8_t> rgba;
     int readWidth = 0;
     int readHeight = 0;
-    if (crowded_ && leaveOutCovered_ && renderer.readFrame(rgba, readWidth, readHeight) && readWidth == width &&
-        readHeight == height)
+    if (crowded_ && leaveOutCovered_ && renderer.readFrame(rgba, readWidth, readHeight) &&
+        readWidth == width && readHeight == height)
         opaque = opaqueRows(rgba, width, height);
     renderer.endRenderTarget();
 

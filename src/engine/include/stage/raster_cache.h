@@ -10,8 +10,8 @@
 // share one picture (a thousand copies of a few kinds of circle need a few pictures). Pictures live within a
 // byte budget, the least recently drawn go first, and a node that does not fit is drawn directly. When the
 // cached nodes pile up (more pictures than the frame holds), a picture is drawn only where later pictures do
-// not cover it with opaque pixels, which gives the same frame. Needs a renderer with render targets (the GL one);
-// under others everything is drawn directly. Engine-thread only.
+// not cover it with opaque pixels, which gives the same frame. Needs a renderer with render targets (the GL
+// one); under others everything is drawn directly. Engine-thread only.
 #pragma once
 
 #include <cstddef>
@@ -60,8 +60,8 @@ class RasterCache {
     void setBudget(size_t bytes);
     size_t budget() const { return budget_; }
     const RasterCacheStats& stats() const { return stats_; }
-    // Leaving out what later opaque pictures cover (on by default); off draws every picture whole, which gives
-    // the same frame at more cost (for comparing the two).
+    // Leaving out what later opaque pictures cover (on by default); off draws every picture whole, which
+    // gives the same frame at more cost (for comparing the two).
     void setLeavingOutCovered(bool on) { leaveOutCovered_ = on; }
     bool leavingOutCovered() const { return leaveOutCovered_; }
     // True while the cache holds a picture of `node`.
@@ -94,11 +94,11 @@ class RasterCache {
     };
     struct Entry {
         uint64_t fingerprint = 0;
-        int sameFrames = -1;     // frames in a row with this fingerprint (-1: none yet)
-        bool refused = false;    // the renderer could not make a picture for this fingerprint
+        int sameFrames = -1;        // frames in a row with this fingerprint (-1: none yet)
+        bool refused = false;       // the renderer could not make a picture for this fingerprint
         bool drawsPicture = false;  // one of the users of pictures_[fingerprint]
-        size_t wantedBytes = 0;  // what its last picture that did not fit would have taken,
-        Vec2 wantedScale;        // at this scale of its space to frame pixels
+        size_t wantedBytes = 0;     // what its last picture that did not fit would have taken,
+        Vec2 wantedScale;           // at this scale of its space to frame pixels
     };
 
     // Makes room for `bytes` by dropping pictures not drawn in this frame or the last, least recent first;
