@@ -35,7 +35,9 @@ void PictureRun::add(const Texture& picture, const std::vector<int32_t>* opaque,
         clipped_ = clipDepth_ > 0;
     const Vec2 low = toPixels_.apply(Vec2(x0, y0));
     const Vec2 high = toPixels_.apply(Vec2(x1, y1));
-    items_.push_back(Item{&picture, opaque, x0, y0, x1, y1, low.x, low.y, high.x, high.y, 0, 0});
+    items_.push_back(Item{&picture, opaque, x0, y0, x1, y1, static_cast<double>(low.x),
+                          static_cast<double>(low.y), static_cast<double>(high.x),
+                          static_cast<double>(high.y), 0, 0});
 }
 
 void PictureRun::flush() {
