@@ -16,6 +16,7 @@ fail() {
   exit 1
 }
 [ "$status" -ne 0 ] || fail "the program leaked on purpose and exited with 0: leaks are not detected"
+grep -q "LeakSanitizer has encountered a fatal error" <<<"$report" && fail "the leak check itself failed"
 grep -q "ERROR: LeakSanitizer: detected memory leaks" <<<"$report" || fail "no leak report"
 for function in leak_a_block_on_purpose leak_a_node_on_purpose; do
   grep -q "in [^ ]*${function}" <<<"$report" || fail "the leak in ${function} is not reported"

@@ -1,5 +1,8 @@
-// Thread sanitizer builds only: Mesa's software rasteriser (llvmpipe) is not instrumented, and its worker
-// threads make the sanitizer report races inside the driver. Those builds draw on the calling thread instead.
+// How the GL driver runs under the sanitizers. Mesa's software rasteriser (llvmpipe) is not instrumented:
+// under the thread sanitizer its worker threads make the sanitizer report races inside the driver, so those
+// builds draw on the calling thread instead. Under the address sanitizer, the leak check at exit is told not
+// to follow the thread-local blocks of libraries opened at run time through __tls_get_addr (the driver's
+// LLVM among them; driver_threads.cpp says why): every program that opens a view links that default.
 #pragma once
 
 namespace stage {
