@@ -2,7 +2,7 @@
 // 750 x 1334, every frame a whole one (update, render, glFinish). Each GL benchmark also times a plain clear
 // of the same view between its frames, so the ratio to a clear is measured side by side, whatever the load of
 // the machine:
-//   BM_ClearFrame          the reference: beginFrame (clear) and endFrame of the home screen's view;
+//   BM_ClearFrame          the reference: a clear of every buffer of the home screen's view;
 // The frame benchmarks take a last argument: 0 draws through the raster cache (each settled circle one
 // picture, as the app draws), 1 directly (no budget), the same frames side by side in the same run;
 // BM_CirclesFrame also 2: through the cache with every picture whole (what is covered not left out).
@@ -158,7 +158,9 @@ struct HomeScreen {
         return largest;
     }
 
-    // A plain clear of this view, as a frame of nothing: the reference of every ratio.
+    // A plain clear of this view, as a frame of nothing: the reference of every ratio. It clears every
+    // buffer of the surface (colour, depth and stencil), as every frame did before the renderer came to
+    // leave depth and stencil alone in frames that do not clip, so the ratios stay of the same unit.
     double clearFrame() {
         stage::Director& director = engine->director();
         stage::Renderer& renderer = *director.getRenderer();
@@ -166,6 +168,11 @@ struct HomeScreen {
                                   director.getVisibleSize().width, director.getVisibleSize().height);
         const auto start = Clock::now();
         renderer.beginFrame(visible, stage::Color4F(1.f, 1.f, 1.f, 1.f));
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1.f);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // the view's framebuffer, bound by beginFrame
         renderer.endFrame();
         glFinish();
         return msSince(start);

@@ -1,7 +1,8 @@
 // The work the GL renderer leaves out must not show: a frame-covering opaque colour done as a clear, discs
-// cut into fatter triangles, opaque batches drawn without blending and stencil bits cleared only where their
-// shape was drawn all give exactly the pixels of the long way (the same triangles handed over one at a time,
-// with a translucent nothing in the batch so that it blends), while the counters show the work saved.
+// cut into fatter triangles, opaque batches drawn without blending, stencil bits cleared only where their
+// shape was drawn and the stencil itself cleared only once the frame first clips all give exactly the pixels
+// of the long way (the same triangles handed over one at a time, with a translucent nothing in the batch so
+// that it blends), while the counters show the work saved.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -404,6 +405,37 @@ TEST_F(RendererShortcutsTest, AClosedClipLeavesNoStencilBehind) {
         }
         EXPECT_GT(drawn, 50) << describe(colour);
     }
+}
+
+TEST_F(RendererShortcutsTest, StencilIsClearedWhenTheFrameFirstClips) {
+    // A frame that ends with a level still open leaves its bit set all over the frame (its shape covers
+    // it). The next frame draws unclipped first (its colour clear happens then) and only then opens a level
+    // around a small disc: the disc's pixels alone take the clipped colour, as in a frame of that alone.
+    auto discClip = [](const Painter& p) {
+        p.quad(Rect(0, 0, 40, 30), kRed);
+        p.renderer.pushClip(0.f, false);
+        p.triangles(fan({80.f, 50.f}, 8.f, 8.f, 24, kWhite));
+        p.renderer.beginClipContent();
+        p.quad(kFrameRect, kGreen);
+        p.renderer.popClip();
+    };
+    const Frame alone = frame(discClip, false);
+    renderer().beginFrame(kFrameRect, Color4F(0.2f, 0.4f, 0.6f, 1.f));
+    renderer().pushClip(0.f, false);
+    Painter{renderer(), false}.quad(kFrameRect, kWhite);
+    renderer().endFrame();  // the level is closed without its bit being cleared
+    const Frame after = frame(discClip, false);
+    int green = 0;
+    for (int row = 0; row < kH; ++row) {
+        for (int col = 0; col < kW; ++col) {
+            EXPECT_TRUE(near(after.pixel(col, row), alone.pixel(col, row), 0))
+                << "(" << col << ", " << row << ")";
+            green += near(after.pixel(col, row), kGreen, 0);
+        }
+    }
+    EXPECT_GT(green, 100);
+    EXPECT_LT(green, 300);  // the disc, not the frame
+    expectSamples(after, {{{20.f, 15.f}, kRed}, {{80.f, 50.f}, kGreen}, {{20.f, 60.f}, {51, 102, 153, 255}}});
 }
 
 }  // namespace

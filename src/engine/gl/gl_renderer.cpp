@@ -374,12 +374,12 @@ void GLRenderer::uploadProjection() {
     }
 }
 
-void GLRenderer::resolveClear() {
-    if (pendingClear_ == 0)
+void GLRenderer::resolveClear(GLbitfield buffers) {
+    const GLbitfield mask = pendingClear_ & buffers;
+    if (mask == 0)
         return;
     makeCurrent();
-    const GLbitfield mask = pendingClear_;
-    pendingClear_ = 0;
+    pendingClear_ &= ~mask;
     if (mask & GL_COLOR_BUFFER_BIT) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(pendingColor_[0], pendingColor_[1], pendingColor_[2], pendingColor_[3]);
@@ -707,7 +707,9 @@ void GLRenderer::pushClip(float alphaThreshold, bool inverted) {
         return;
     }
     flush();
-    resolveClear();
+    // The stencil is cleared when the first level of the frame opens: frames without clipping never
+    // touch it.
+    resolveClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (static_cast<int>(clips_.size()) >= clipLevels_ && firstTime(kDeepClip)) {
         log("GLRenderer: clipping nested deeper than %d levels; the deeper levels draw unclipped",
             clipLevels_);

@@ -13,7 +13,8 @@
 // clear colour is blended with that colour at its corners and drawn opaque instead of the clear (within a
 // rounding step); stencil shapes that no fragment of could fail the alpha threshold are drawn without the
 // alpha test; the frame's own clear waits for the first drawing so that such covers merge with it;
-// closing a clip level clears its stencil bit only over the pixels its shape was drawn on.
+// closing a clip level clears its stencil bit only over the pixels its shape was drawn on; depth and stencil
+// are cleared only once the frame first clips (a frame of pictures never touches them).
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -112,8 +113,9 @@ class GLRenderer final : public Renderer {
     void makeCurrent() const { target_.makeCurrent(); }
     void flush();
     void appendTriangles(const Vertex* vertices, size_t count);
-    // Carries out the clear that waits for the first drawing (the frame's own, or a cover's).
-    void resolveClear();
+    // Carries out what waits of the clear of `buffers`: the colour's waits for the first drawing (the
+    // frame's own clear, or a cover's), depth and stencil for the first clip level.
+    void resolveClear(GLbitfield buffers = GL_COLOR_BUFFER_BIT);
     // True when the triangles are a rectangle over every pixel of the frame, outside clips.
     bool coversFrame(const Vertex* vertices, size_t count) const;
     // Takes such a rectangle (six corners, solid) as a clear, or as an opaque pass instead of the colour
