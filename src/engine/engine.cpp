@@ -27,6 +27,7 @@ Engine::Engine(EngineDesc desc) : desc_(std::move(desc)) {
     Clock& clock = Director::getInstance()->getClock();
     clock.setMode(mode);
     clock.install();
+    timings_.reserve(kFrameTimingsKept);  // so that keeping a frame's timing never allocates
 }
 
 Engine::~Engine() {
