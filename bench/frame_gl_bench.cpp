@@ -140,7 +140,7 @@ struct HomeScreen {
         load(json.str(), 6);
         if (labelShown) {
             notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
-            engine->step(2);
+            engine->step(6 + 2);  // each circle's subscription takes the text, one per frame (and logs it)
         }
     }
 
