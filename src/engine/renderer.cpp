@@ -26,4 +26,10 @@ Affine Renderer::worldToPixels() const {
     return {};
 }
 
+bool Renderer::beginDarkening(const Vertex* /*cover*/, size_t /*count*/) {
+    return false;
+}
+
+void Renderer::endDarkening() {}
+
 }  // namespace stage

@@ -1,8 +1,11 @@
-// Nodes as drawn, headless under EGL: a sprite clipped by a disc stencil shows nothing outside the disc, and
-// a rich-text label renders Chinese text.
+// Nodes as drawn, headless under EGL: a sprite clipped by a disc stencil shows nothing outside the disc, a
+// rich-text label renders Chinese text, and a transition's black cover darkens the scenes under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -11,6 +14,7 @@
 #include "stage/layers.h"
 #include "stage/rich_text.h"
 #include "stage/sprite.h"
+#include "stage/transition_scene.h"
 #include "view/create_view.h"
 
 namespace {
@@ -120,6 +124,46 @@ TEST_F(NodeDrawingGl, LabelRendersChineseText) {
         inkColumns += ink;
     }
     EXPECT_GT(inkColumns, static_cast<int>(size.width * 0.3f));
+}
+
+TEST_F(NodeDrawingGl, ATransitionsBlackCoverDarkensTheScenesUnderIt) {
+    // A transition over the scene with a black layer at half opacity above both, as a fade has: drawn as
+    // a darkening of the scene (no pass of its own), or, when the layer is more than a quad (it has a
+    // child), blended over them; the same pixels either way.
+    render([](stage::Scene* scene) {
+        auto* sprite = stage::Sprite::createWithTexture(solidTexture(64, 0, 0, 255));
+        sprite->setPosition(375, 667);
+        scene->addChild(sprite);
+    });
+    stage::Director& director = engine->director();
+    stage::Scene* incoming = stage::Scene::create();
+    incoming->setVisible(false);
+    stage::RefPtr<stage::TransitionScene> transition(stage::TransitionScene::create(60.f, incoming));
+    ASSERT_TRUE(transition);
+    auto* cover = stage::ColorLayer::create(stage::Color4B{0, 0, 0, 255});
+    cover->setOpacity(128);
+    transition->addChild(cover, 2);
+    director.pushScene(transition.get());
+    engine->step(2);
+    ASSERT_EQ(director.getRunningScene(), transition.get());
+    ASSERT_TRUE(engine->readFrame(rgba, width, height));
+    const int darkenedCalls = director.getRenderer()->stats().drawCalls;
+    const std::vector<uint8_t> darkened = rgba;
+
+    cover->addChild(stage::Node::create());  // no longer a plain quad: blended over the scenes
+    engine->step(1);
+    ASSERT_TRUE(engine->readFrame(rgba, width, height));
+    EXPECT_EQ(director.getRenderer()->stats().drawCalls, darkenedCalls + 1);
+    int worst = 0;
+    for (size_t i = 0; i < rgba.size(); ++i) worst = std::max(worst, std::abs(rgba[i] - darkened[i]));
+    EXPECT_LE(worst, 2);
+    for (const auto& [x, y, expected] :
+         {std::tuple{100.f, 100.f, Rgb{127, 127, 127}}, std::tuple{375.f, 667.f, Rgb{0, 0, 127}}}) {
+        const Rgb p = at(x, y);
+        EXPECT_NEAR(p.r, expected.r, 2) << x << "," << y;
+        EXPECT_NEAR(p.g, expected.g, 2) << x << "," << y;
+        EXPECT_NEAR(p.b, expected.b, 2) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_test_support.h"
@@ -436,6 +437,119 @@ TEST_F(RendererShortcutsTest, StencilIsClearedWhenTheFrameFirstClips) {
     EXPECT_GT(green, 100);
     EXPECT_LT(green, 300);  // the disc, not the frame
     expectSamples(after, {{{20.f, 15.f}, kRed}, {{80.f, 50.f}, kGreen}, {{20.f, 60.f}, {51, 102, 153, 255}}});
+}
+
+// Everything a frame may hold: the clear colour or an opaque gradient over the frame, an opaque texture
+// under white corners, a translucent quad, clipped content and a picture drawn into a render target in the
+// middle of the frame.
+void drawEverything(const Painter& p, const Texture& opaque, const Texture& picture, bool ground) {
+    std::vector<Vertex> gradient;
+    addQuad(gradient, kFrameRect, Color4B{250, 240, 230, 255}, Color4B{20, 120, 200, 255},
+            Color4B{20, 120, 200, 255}, Color4B{250, 240, 230, 255});
+    if (ground)
+        p.triangles(gradient);
+    p.quad(Rect(5, 5, 30, 30), kWhite, &opaque);
+    p.quad(Rect(20, 20, 50, 30), Color4B{120, 0, 60, 160});
+    p.renderer.pushClip(0.f, false);
+    p.triangles(fan({80.f, 50.f}, 20.f, 20.f, 32, kWhite));
+    p.renderer.beginClipContent();
+    p.quad(kFrameRect, Color4B{0, 150, 0, 255});
+    p.renderer.popClip();
+    ASSERT_TRUE(p.renderer.beginRenderTarget(picture, Rect(0, 0, 20, 20)));
+    p.quad(Rect(0, 0, 20, 20), Color4B{0, 0, 0, 0});
+    p.quad(Rect(4, 4, 12, 12), Color4B{200, 180, 0, 255});
+    p.renderer.endRenderTarget();
+    p.quad(Rect(90, 5, 20, 20), kWhite, &picture);
+}
+
+TEST_F(RendererShortcutsTest, ADarkeningGivesThePixelsOfABlackCoverDrawnOverTheFrame) {
+    const uint8_t grey[16] = {90, 90, 90, 255, 200, 200, 200, 255, 200, 200, 200, 255, 90, 90, 90, 255};
+    RefPtr<Texture> opaque = renderer().createTexture(2, 2, grey);
+    RefPtr<Texture> picture = renderer().createRenderTarget(20, 20);
+    ASSERT_TRUE(picture);
+    for (const auto& [alpha, ground] :
+         {std::pair<uint8_t, bool>{1, true}, {77, true}, {128, true}, {254, true}, {128, false}}) {
+        SCOPED_TRACE(std::to_string(alpha) + (ground ? " over a ground" : " over the clear colour"));
+        std::vector<Vertex> cover;
+        addQuad(cover, Rect(-5, -5, kW + 10, kH + 10), Color4B{0, 0, 0, alpha});
+        const Frame covered = frame(
+            [&](const Painter& p) {
+                drawEverything(p, *opaque, *picture, ground);
+                p.triangles(cover);
+            },
+            false);
+        const int coveredCalls = renderer().stats().drawCalls;
+        bool darkening = false;
+        const Frame darkened = frame(
+            [&](const Painter& p) {
+                darkening = p.renderer.beginDarkening(cover.data(), cover.size());
+                drawEverything(p, *opaque, *picture, ground);
+                p.renderer.endDarkening();
+            },
+            false);
+        ASSERT_TRUE(darkening);
+        EXPECT_EQ(renderer().stats().drawCalls, coveredCalls - 1) << "no pass of the cover";
+        int worst = 0;
+        for (size_t i = 0; i < darkened.rgba.size(); ++i)
+            worst = std::max(worst, std::abs(darkened.rgba[i] - covered.rgba[i]));
+        EXPECT_LE(worst, 2) << "rounding steps apart at most";
+    }
+}
+
+struct DarkeningRefusal {
+    const char* name;
+    Color4B colour;
+    Rect area;
+    std::function<void(Renderer&, RefPtr<Texture>&)> before;  // inside the frame, before it is asked
+};
+
+TEST_F(RendererShortcutsTest, ADarkeningIsRefusedUnlessABlackCoverOverAFrameNotDrawnYet) {
+    const Rect beyond(-5, -5, kW + 10, kH + 10);
+    const Color4B half{0, 0, 0, 128};
+    auto nothing = [](Renderer&, RefPtr<Texture>&) {};
+    const std::vector<DarkeningRefusal> cases = {
+        {"not black", Color4B{20, 0, 0, 128}, beyond, nothing},
+        {"opaque: a clear", Color4B{0, 0, 0, 255}, beyond, nothing},
+        {"transparent: nothing", Color4B{0, 0, 0, 0}, beyond, nothing},
+        {"one pixel short of the frame", half, Rect(0, 0, kW - 1, kH), nothing},
+        {"after drawing began", half, beyond,
+         [](Renderer& r, RefPtr<Texture>&) {
+             std::vector<Vertex> v;
+             addQuad(v, Rect(0, 0, 10, 10), kRed);
+             r.drawTriangles(v.data(), v.size(), nullptr);
+         }},
+        {"inside a render target", half, beyond,
+         [](Renderer& r, RefPtr<Texture>& picture) {
+             picture = r.createRenderTarget(8, 8);
+             ASSERT_TRUE(picture);
+             ASSERT_TRUE(r.beginRenderTarget(*picture, Rect(0, 0, 8, 8)));
+         }},
+        {"a second time", half, beyond,
+         [&](Renderer& r, RefPtr<Texture>&) {
+             std::vector<Vertex> v;
+             addQuad(v, beyond, Color4B{0, 0, 0, 64});
+             ASSERT_TRUE(r.beginDarkening(v.data(), v.size()));
+         }},
+    };
+    for (const DarkeningRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Vertex> cover;
+        addQuad(cover, c.area, c.colour);
+        RefPtr<Texture> picture;
+        renderer().beginFrame(kFrameRect, Color4F(1.f, 1.f, 1.f, 1.f));
+        c.before(renderer(), picture);
+        EXPECT_FALSE(renderer().beginDarkening(cover.data(), cover.size()));
+        renderer().endDarkening();
+        if (picture)
+            renderer().endRenderTarget();
+        Painter{renderer(), false}.quad(Rect(40, 40, 20, 20), kWhite);
+        renderer().endFrame();
+        EXPECT_TRUE(near(readFrame(renderer()).design(50.f, 50.f), kWhite, 0)) << "drawn as it is";
+    }
+    EXPECT_FALSE(renderer().beginDarkening(nullptr, 0)) << "no cover";
+    std::vector<Vertex> cover;
+    addQuad(cover, beyond, half);
+    EXPECT_FALSE(renderer().beginDarkening(cover.data(), cover.size())) << "outside a frame";
 }
 
 }  // namespace

@@ -316,6 +316,7 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
         target_.height = frameState_.height;
     }
     inFrame_ = true;
+    keep_ = 255;
     current_ = RenderStats{};
     clips_.clear();
     batch_.clear();
@@ -541,6 +542,15 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
     }
     if (suppressed_)
         return;
+    if (keep_ != 255) {
+        darkened_.assign(vertices, vertices + count);
+        for (Vertex& c : darkened_) {
+            c.r = static_cast<uint8_t>((c.r * keep_ + 127) / 255);
+            c.g = static_cast<uint8_t>((c.g * keep_ + 127) / 255);
+            c.b = static_cast<uint8_t>((c.b * keep_ + 127) / 255);
+        }
+        vertices = darkened_.data();
+    }
     if (texture == nullptr && coversFrame(vertices, count) && coverFrame(vertices))
         return;
     if (clipWriting_)
@@ -789,6 +799,7 @@ void GLRenderer::endFrame() {
         applyClipState();
     }
     inFrame_ = false;
+    keep_ = 255;
     frameDrawn_ = true;
     last_ = current_;
     GLenum error = glGetError();
@@ -850,6 +861,8 @@ bool GLRenderer::beginRenderTarget(const Texture& target, const Rect& area) {
     std::copy(projection_, projection_ + 4, frameState_.projection);
     frameState_.pendingClear = pendingClear_;
     std::copy(pendingColor_, pendingColor_ + 4, frameState_.pendingColor);
+    frameState_.keep = keep_;
+    keep_ = 255;  // a picture is drawn as it is, wherever it goes
     frameClips_.swap(clips_);
     clips_.clear();
     inTarget_ = true;
@@ -884,12 +897,35 @@ void GLRenderer::endRenderTarget() {
     target_.height = frameState_.height;
     pendingClear_ = frameState_.pendingClear;
     std::copy(frameState_.pendingColor, frameState_.pendingColor + 4, pendingColor_);
+    keep_ = frameState_.keep;
     clips_.swap(frameClips_);
     frameClips_.clear();
     bindFrameState();
     std::copy(frameState_.projection, frameState_.projection + 4, projection_);
     uploadProjection();
     applyClipState();
+}
+
+bool GLRenderer::beginDarkening(const Vertex* cover, size_t count) {
+    if (!inFrame_ || inTarget_ || keep_ != 255 || !cover || !coversFrame(cover, count))
+        return false;
+    const Vertex& c = cover[0];
+    const bool black = std::all_of(cover, cover + count, [&](const Vertex& v) {
+        return v.r == 0 && v.g == 0 && v.b == 0 && v.a == c.a;
+    });
+    // Nothing drawn into the frame yet: its clear still waits, and nothing waits to be drawn over it.
+    if (!black || c.a == 0 || c.a == 255 || !(pendingClear_ & GL_COLOR_BUFFER_BIT) || !batch_.empty())
+        return false;
+    keep_ = 255 - c.a;
+    for (int i = 0; i < 3; ++i) {
+        const auto level = static_cast<int>(std::lround(pendingColor_[i] * 255.f));
+        pendingColor_[i] = static_cast<float>((level * keep_ + 127) / 255) / 255.f;
+    }
+    return true;
+}
+
+void GLRenderer::endDarkening() {
+    keep_ = 255;
 }
 
 Affine GLRenderer::worldToPixels() const {

@@ -14,7 +14,9 @@
 // rounding step); stencil shapes that no fragment of could fail the alpha threshold are drawn without the
 // alpha test; the frame's own clear waits for the first drawing so that such covers merge with it;
 // closing a clip level clears its stencil bit only over the pixels its shape was drawn on; depth and stencil
-// are cleared only once the frame first clips (a frame of pictures never touches them).
+// are cleared only once the frame first clips (a frame of pictures never touches them); a black translucent
+// cover over the whole frame announced before anything is drawn (beginDarkening) darkens the colours of
+// what is drawn under it instead of being blended over every pixel at the end.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -74,6 +76,8 @@ class GLRenderer final : public Renderer {
     bool beginRenderTarget(const Texture& target, const Rect& area) override;
     void endRenderTarget() override;
     Affine worldToPixels() const override;
+    bool beginDarkening(const Vertex* cover, size_t count) override;
+    void endDarkening() override;
 
     // The host made a new GL context current (its old one, and every object in it, is gone): the programs,
     // the vertex buffer and the surface's limits are made and read again at once, each texture from its
@@ -187,6 +191,9 @@ class GLRenderer final : public Renderer {
     std::vector<uint8_t> rowScratch_;
 
     float projection_[4] = {1.f, 1.f, 0.f, 0.f};
+    // Darkening (see beginDarkening): vertex colours are scaled by keep_ / 255 into darkened_ as they come.
+    int keep_ = 255;
+    std::vector<Vertex> darkened_;
     unsigned warned_ = 0;
 
     // Drawing into a render target: the frame's own state, kept until it ends.
@@ -199,6 +206,7 @@ class GLRenderer final : public Renderer {
         float projection[4] = {};
         GLbitfield pendingClear = 0;
         float pendingColor[4] = {};
+        int keep = 255;
     } frameState_;
     std::vector<ClipLevel> frameClips_;
 };

@@ -256,4 +256,14 @@ Affine PictureRun::worldToPixels() const {
     return real_->worldToPixels();
 }
 
+bool PictureRun::beginDarkening(const Vertex* cover, size_t count) {
+    flush();
+    return real_->beginDarkening(cover, count);
+}
+
+void PictureRun::endDarkening() {
+    flush();
+    real_->endDarkening();
+}
+
 }  // namespace stage

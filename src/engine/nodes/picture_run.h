@@ -59,6 +59,9 @@ class PictureRun final : public Renderer {
     bool beginRenderTarget(const Texture& target, const Rect& area) override;
     void endRenderTarget() override;
     Affine worldToPixels() const override;
+    // What is held back was drawn before the darkening starts, and lies under the cover where it ends.
+    bool beginDarkening(const Vertex* cover, size_t count) override;
+    void endDarkening() override;
 
   private:
     struct Item {

@@ -1,5 +1,6 @@
 #include "stage/transition_scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "stage/director.h"
@@ -7,6 +8,40 @@
 #include "stage/touch.h"
 
 namespace stage {
+namespace {
+
+// Takes what a node draws, when it is no more than one batch of solid triangles (a colour layer's quad).
+class CoverRecorder final : public Renderer {
+  public:
+    bool plain() const { return plain_ && count_ > 0; }
+    const Vertex* vertices() const { return vertices_; }
+    size_t count() const { return count_; }
+
+    RefPtr<Texture> createTexture(int, int, const uint8_t*, bool, PixelSource) override { return nullptr; }
+    void beginFrame(const Rect&, Color4F) override {}
+    void drawTriangles(const Vertex* vertices, size_t count, const Texture* texture) override {
+        if (texture || count_ > 0 || count > kMost || !vertices) {
+            plain_ = false;
+            return;
+        }
+        std::copy(vertices, vertices + count, vertices_);
+        count_ = count;
+    }
+    void pushClip(float, bool) override { plain_ = false; }
+    void beginClipContent() override { plain_ = false; }
+    void popClip() override { plain_ = false; }
+    void endFrame() override {}
+    RenderStats stats() const override { return {}; }
+    bool readFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
+
+  private:
+    static constexpr size_t kMost = 6;
+    Vertex vertices_[kMost] = {};
+    size_t count_ = 0;
+    bool plain_ = true;
+};
+
+}  // namespace
 namespace {
 
 void resetScene(Scene* scene) {
@@ -119,11 +154,26 @@ void TransitionScene::visit(Renderer& renderer, const Affine& parentToWorld) {
     if (!isVisible())
         return;
     Affine world = parentToWorld * getNodeToParentTransform();
+    // The last child may be a cover over both scenes (a fade's black layer): one that only darkens the
+    // frame is left to the renderer, which darkens what is drawn under it instead of blending it over
+    // every pixel.
+    Node* cover = getChildren().empty() ? nullptr : getChildren().back();
+    bool darkened = false;
+    if (cover && cover->isVisible() && cover->getChildrenCount() == 0 && !cover->isRasterCacheable()) {
+        CoverRecorder recorder;
+        cover->visit(recorder, world);
+        darkened = recorder.plain() && renderer.beginDarkening(recorder.vertices(), recorder.count());
+    }
     if (outScene_)
         outScene_->visit(renderer, world);
     if (inScene_)
         inScene_->visit(renderer, world);
-    for (Node* child : getChildren()) child->visit(renderer, world);
+    for (Node* child : getChildren()) {
+        if (darkened && child == cover)
+            renderer.endDarkening();
+        else
+            child->visit(renderer, world);
+    }
 }
 
 void TransitionScene::appendDrawOrder(std::vector<Node*>& out) {

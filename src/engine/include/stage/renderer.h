@@ -17,7 +17,7 @@ namespace stage {
 // A picture the renderer can draw: its pixel size and whether its colours are premultiplied. Under the null
 // renderer it carries only its size.
 class Texture : public Ref {
-public:
+  public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool premultiplied() const { return premultiplied_; }
@@ -25,11 +25,11 @@ public:
     // that stays the same from frame to frame is recognised by.
     uint64_t serial() const { return serial_; }
 
-protected:
+  protected:
     Texture(int width, int height, bool premultiplied);
     friend class NullRenderer;
 
-private:
+  private:
     int width_;
     int height_;
     bool premultiplied_;
@@ -56,7 +56,7 @@ struct RenderStats {
 using PixelSource = std::function<std::vector<uint8_t>()>;
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     // Creates a texture from premultiplied RGBA8 pixels (rows top to bottom); premultiplied=false marks
@@ -95,11 +95,18 @@ public:
     virtual void endRenderTarget();
     // Where world coordinates land in the frame being drawn, in pixels (x right, y up).
     virtual Affine worldToPixels() const;
+    // A cover to be drawn over the whole frame at its end: when `cover` (solid triangles) is a black
+    // rectangle of part opacity over every pixel and nothing has been drawn into the frame yet, the renderer
+    // darkens the colours drawn from now on (and the frame's clear colour) as the cover would have, without
+    // its pass over every pixel, and returns true: the caller then leaves the cover out and calls
+    // endDarkening where it would have drawn it. False, with nothing changed, otherwise.
+    virtual bool beginDarkening(const Vertex* cover, size_t count);
+    virtual void endDarkening();
 };
 
 // A renderer that draws nothing: textures have sizes only, readFrame fails. Counts draws as if unbatched.
 class NullRenderer final : public Renderer {
-public:
+  public:
     RefPtr<Texture> createTexture(int width, int height, const uint8_t* pixels, bool premultiplied = true,
                                   PixelSource source = {}) override;
     void beginFrame(const Rect& visible, Color4F clear) override;
@@ -111,7 +118,7 @@ public:
     RenderStats stats() const override { return last_; }
     bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
-private:
+  private:
     RenderStats current_;
     RenderStats last_;
 };
