@@ -21,7 +21,9 @@
 //   BM_IdleUpdate/N        the update step alone of N idle circles (null view), with its heap allocations;
 //   BM_SampleLabelFrame    the sample's label changed every iteration: the frame the new label lands in
 //                          (land_ms, its circle drawn directly) and the next one (next_ms, its picture made
-//                          again), against the steady frame (steady_ms), each the time a tenth beat;
+//                          again), against the steady frame (steady_ms) and the same two frames with that
+//                          circle's picture given up for nothing (one_circle_ms, one_circle_next_ms: one
+//                          circle's drawing), each the time a tenth beat;
 //   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
 //                          delivers them), the home layer hidden; the time is the update time of those
 //                          frames, per_circle_ms what the change adds to it, per circle.
@@ -290,6 +292,9 @@ void BM_SampleLabelFrame(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) steady.push_back(timedFrame());
     std::vector<double> landing;
     std::vector<double> next;
+    std::vector<double> oneCircle;
+    std::vector<double> oneCircleNext;
+    stage::RasterCache& cache = home.engine->director().getRasterCache();
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -300,11 +305,19 @@ void BM_SampleLabelFrame(benchmark::State& state) {
         state.SetIterationTime(frame / 1e3);
         landing.push_back(frame);
         next.push_back(timedFrame());
-        for (int i = 0; i < 3; ++i) timedFrame();  // settled again
+        for (int i = 0; i < 3; ++i) steady.push_back(timedFrame());  // settled again
+        // The same two frames for the circle's picture given up with nothing changed: the cost of one
+        // circle's drawing, the measure of the label's.
+        cache.forget(labelled);
+        oneCircle.push_back(timedFrame());
+        oneCircleNext.push_back(timedFrame());
+        for (int i = 0; i < 3; ++i) steady.push_back(timedFrame());
     }
     state.counters["steady_ms"] = fastTenth(steady);
     state.counters["land_ms"] = fastTenth(landing);
     state.counters["next_ms"] = fastTenth(next);
+    state.counters["one_circle_ms"] = fastTenth(oneCircle);
+    state.counters["one_circle_next_ms"] = fastTenth(oneCircleNext);
 }
 BENCHMARK(BM_SampleLabelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
