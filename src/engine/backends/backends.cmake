@@ -13,9 +13,11 @@
 #   views     desktop: headless EGL, an SDL2 window and the host's surface; phone: the host's surface
 #             (host_surface_view.cpp, StageNative's surfaceCreated/surfaceChanged/drawFrame) and no window;
 #             the phone's stage_gl still keeps the headless EGL view for StageNative.start and the tests.
-# Sets STAGE_BACKEND_SOURCES, _LIBRARIES, _DEFINITIONS and _INCLUDE_DIRS for stage_engine;
-# STAGE_VIEW_EXCLUDE (a regular expression of the view/ sources a configuration leaves out),
-# STAGE_VIEW_LIBRARIES and STAGE_VIEW_DEFINITIONS for stage_gl.
+# Sets STAGE_BACKEND_SOURCES, _LIBRARIES, _DEFINITIONS and _INCLUDE_DIRS for stage_engine (the libraries'
+# headers reach the backend sources only, the definitions those and text.cpp); STAGE_VIEW_EXCLUDE (a regular
+# expression of the view/ sources a configuration leaves out), STAGE_VIEW_LIBRARIES, STAGE_VIEW_DEFINITIONS
+# (for view/create_view.cpp) and STAGE_WINDOW_VIEW_LIBRARIES (whose headers reach view/window_view.cpp only)
+# for stage_gl.
 set(_backends ${CMAKE_CURRENT_LIST_DIR})
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FREETYPE_HARFBUZZ REQUIRED IMPORTED_TARGET freetype2 harfbuzz)
@@ -45,6 +47,7 @@ else()
 endif()
 set(STAGE_VIEW_LIBRARIES PkgConfig::EGL)
 set(STAGE_VIEW_DEFINITIONS "")
+set(STAGE_WINDOW_VIEW_LIBRARIES "")
 
 if(FAMILY_PHONE)
   list(APPEND STAGE_BACKEND_SOURCES ${_backends}/image_stb.cpp)
@@ -59,5 +62,5 @@ else()
   list(APPEND STAGE_BACKEND_LIBRARIES PkgConfig::PANGOCAIRO PNG::PNG JPEG::JPEG)
   list(APPEND STAGE_BACKEND_DEFINITIONS STAGE_TEXT_PANGO=1)
   set(STAGE_VIEW_EXCLUDE "")
-  list(APPEND STAGE_VIEW_LIBRARIES SDL2::SDL2)
+  set(STAGE_WINDOW_VIEW_LIBRARIES SDL2::SDL2)
 endif()
