@@ -110,12 +110,22 @@ struct RoundTrip {
     int interrupted = 0;  // the tapped circle left with a new document before it opened
     std::string tapped;   // the document of the tapped circle
 
+    bool tapping = true;  // off: only what is under way is finished
+
     void frame(LaunchedApp& app) {
         ++frames;
         switch (phase) {
             case Phase::Idle: {
+                if (interrupted > 0 && showing(app, "FocusScene")) {
+                    // A trip given up opened after all (its release was carried out after a new document had
+                    // put its circles where the tapped ones were): the host comes back from it, as from any.
+                    --interrupted;
+                    notify_stage_backFromFocusScene();
+                    enter(Phase::Returning);
+                    return;
+                }
                 const std::vector<family::Circle*> circles = app.circles();
-                if (frames < 30 || circles.empty() || !showing(app, "FamilyScene"))
+                if (!tapping || frames < 30 || circles.empty() || !showing(app, "FamilyScene"))
                     return;
                 const stage::Size& size = circles.front()->getContentSize();
                 const stage::Vec2 centre =
@@ -240,7 +250,11 @@ TEST(HostThreadsStress, EightThreadsPushWhileTheEngineRunsFramesAndOpensCircles)
                std::all_of(circles.begin(), circles.end(),
                            [&](const family::Circle* c) { return document_of(c) == last_name; });
     };
-    for (int f = 0; f < 20000 && !shows_last(); ++f) app.engine.step(1);
+    trip.tapping = false;
+    for (int f = 0; f < 20000 && !(shows_last() && trip.phase == RoundTrip::Phase::Idle); ++f) {
+        app.engine.step(1);
+        trip.frame(app);
+    }
     const stage::Scene* running = app.engine.director().getRunningScene();
     ASSERT_TRUE(shows_last()) << "running scene " << (running ? running->getName() : std::string("none"))
                               << ", " << app.circles().size() << " circles, trips " << trip.completed
