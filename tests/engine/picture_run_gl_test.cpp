@@ -27,6 +27,7 @@ constexpr float kDisc = 100.f;  // the opaque disc's radius; the ring fades out 
 struct Picture {
     RefPtr<Texture> texture;
     std::vector<int32_t> opaque;
+    std::vector<int32_t> covering;
 };
 
 Picture makePicture(Renderer& renderer, Color4B colour, int lie) {
@@ -60,6 +61,7 @@ Picture makePicture(Renderer& renderer, Color4B colour, int lie) {
             picture.opaque[static_cast<size_t>(y) * 2 + 1] = std::min(kSize, last + 1 + lie);
         }
     }
+    picture.covering = PictureRun::coveringRows(picture.opaque);
     picture.texture = renderer.createTexture(kSize, kSize, pixels.data());
     return picture;
 }
@@ -134,7 +136,7 @@ class PictureRunGl : public ::testing::TestWithParam<FrameSize> {
         if (clipped)
             openClip(run);
         for (const Placed& p : placed)
-            run.add(*p.picture->texture, &p.picture->opaque, p.at.minX(), p.at.minY(), p.at.maxX(),
+            run.add(*p.picture->texture, &p.picture->covering, p.at.minX(), p.at.minY(), p.at.maxX(),
                     p.at.maxY());
         if (clipped)
             run.popClip();

@@ -29,13 +29,34 @@ void PictureRun::finish() {
     real_ = nullptr;
 }
 
-void PictureRun::add(const Texture& picture, const std::vector<int32_t>* opaque, float x0, float y0, float x1,
-                     float y1) {
+std::vector<int32_t> PictureRun::coveringRows(const std::vector<int32_t>& opaque) {
+    // A frame pixel samples the texels of rows and columns k and k + 1 around it, k = floor of where it
+    // falls; rows and columns k - 1 to k + 2 must be opaque.
+    const size_t rows = opaque.size() / 2;
+    std::vector<int32_t> covering(rows * 2);
+    for (size_t k = 0; k < rows; ++k) {
+        int32_t left = 1;
+        int32_t right = 0;
+        if (k >= 1 && k + 2 < rows) {
+            left = std::max({opaque[(k - 1) * 2], opaque[k * 2], opaque[(k + 1) * 2], opaque[(k + 2) * 2]});
+            right = std::min({opaque[(k - 1) * 2 + 1], opaque[k * 2 + 1], opaque[(k + 1) * 2 + 1],
+                              opaque[(k + 2) * 2 + 1]});
+            left += 1;   // column k - 1 opaque
+            right -= 3;  // column k + 2 before the end
+        }
+        covering[k * 2] = left;
+        covering[k * 2 + 1] = right;
+    }
+    return covering;
+}
+
+void PictureRun::add(const Texture& picture, const std::vector<int32_t>* covering, float x0, float y0,
+                     float x1, float y1) {
     if (items_.empty())
         clipped_ = clipDepth_ > 0;
     const Vec2 low = toPixels_.apply(Vec2(x0, y0));
     const Vec2 high = toPixels_.apply(Vec2(x1, y1));
-    items_.push_back(Item{&picture, opaque, x0, y0, x1, y1, static_cast<double>(low.x),
+    items_.push_back(Item{&picture, covering, x0, y0, x1, y1, static_cast<double>(low.x),
                           static_cast<double>(low.y), static_cast<double>(high.x),
                           static_cast<double>(high.y), 0, 0});
 }
@@ -118,19 +139,18 @@ void PictureRun::findVisible(Item& item) {
 }
 
 void PictureRun::cover(const Item& item) {
-    if (!item.opaque)
+    if (!item.covering)
         return;
     const int w = item.picture->width();
     const int h = item.picture->height();
-    const std::vector<int32_t>& opaque = *item.opaque;
+    const std::vector<int32_t>& covering = *item.covering;
     // Only a picture drawn at its own size, pixel for pixel (at a fraction of a pixel's offset).
-    if (opaque.size() != static_cast<size_t>(h) * 2 || std::abs(item.px1 - item.px0 - w) > 1e-3 ||
+    if (covering.size() != static_cast<size_t>(h) * 2 || std::abs(item.px1 - item.px0 - w) > 1e-3 ||
         std::abs(item.py1 - item.py0 - h) > 1e-3)
         return;
-    // A frame pixel (X, Y) samples the texels around (X - px0, Y - py0), rows and columns floor(Y - py0)
-    // and the next; one more on each side keeps clear of the sampler's rounding. It is covered when all of
-    // them are opaque.
-    const double shift = std::ceil(item.px0);  // floor(X - px0) == X - shift for a whole X
+    // Frame pixel (X, Y) falls at texture row floor(Y - py0) and column floor(X - px0), X - shift for a
+    // whole X.
+    const double shift = std::ceil(item.px0);
     const int r0 = std::max(0, static_cast<int>(std::floor(item.py0)) / kCell);
     const int r1 = std::min(rows_ - 1, static_cast<int>(std::ceil(item.py1)) / kCell);
     for (int r = r0; r <= r1; ++r) {
@@ -141,18 +161,13 @@ void PictureRun::cover(const Item& item) {
         bool any = true;
         for (int y = yA; y < yB && any; ++y) {
             const double k = std::floor(static_cast<double>(y) - item.py0);
-            if (k - 1.0 < 0.0 || k + 2.0 >= static_cast<double>(h)) {
+            if (k < 0.0 || k >= static_cast<double>(h)) {
                 any = false;
                 break;
             }
-            int32_t left = 0;
-            int32_t right = w;
-            for (int t = static_cast<int>(k) - 1; t <= static_cast<int>(k) + 2; ++t) {
-                left = std::max(left, opaque[static_cast<size_t>(t) * 2]);
-                right = std::min(right, opaque[static_cast<size_t>(t) * 2 + 1]);
-            }
-            xa = std::max(xa, static_cast<double>(left) + 1.0 + shift);
-            xb = std::min(xb, static_cast<double>(right) - 3.0 + shift);
+            const size_t row = static_cast<size_t>(k) * 2;
+            xa = std::max(xa, static_cast<double>(covering[row]) + shift);
+            xb = std::min(xb, static_cast<double>(covering[row + 1]) + shift);
             any = xa <= xb;
         }
         if (!any)

@@ -30,11 +30,15 @@ class PictureRun final : public Renderer {
     int frameWidth() const { return width_; }
     int frameHeight() const { return height_; }
 
-    // Holds back `picture` drawn whole as the rectangle (x0, y0)-(x1, y1) in world units. `opaque`, when not
-    // null, has two numbers per texture row from the bottom row up: the first and one past the last column
-    // of its run of fully opaque pixels. Both must stay alive until the run is drawn (anything that drops a
-    // picture calls flush first).
-    void add(const Texture& picture, const std::vector<int32_t>* opaque, float x0, float y0, float x1,
+    // What add() takes from a picture's opaque rows (two numbers per texture row from the bottom row up: the
+    // first and one past the last column of its run of fully opaque pixels): per texture row, the first and
+    // the last column (both in) that a frame pixel sampling around that row and column sees only opaque
+    // texels at, one more texel on each side kept clear of the sampler's rounding; first > last for none.
+    static std::vector<int32_t> coveringRows(const std::vector<int32_t>& opaque);
+    // Holds back `picture` drawn whole as the rectangle (x0, y0)-(x1, y1) in world units; `covering`, when
+    // not null, is what coveringRows gave for it. Both must stay alive until the run is drawn (anything that
+    // drops a picture calls flush first).
+    void add(const Texture& picture, const std::vector<int32_t>* covering, float x0, float y0, float x1,
              float y1);
     // Draws the pictures held back.
     void flush();
@@ -66,7 +70,7 @@ class PictureRun final : public Renderer {
   private:
     struct Item {
         const Texture* picture;
-        const std::vector<int32_t>* opaque;
+        const std::vector<int32_t>* covering;
         float x0, y0, x1, y1;       // world
         double px0, py0, px1, py1;  // frame pixels
         size_t firstRect, endRect;  // its visible rectangles in rects_

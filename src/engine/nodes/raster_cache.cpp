@@ -34,11 +34,18 @@ class Fingerprint final : public Renderer {
         mix(1);
         mix(count);
         mix(texture ? texture->serial() : 0);
-        static_assert(sizeof(Vertex) % sizeof(uint32_t) == 0, "a vertex is whole words");
+        // A vertex in as few words of 64 bits as hold it (one mix each is the cost of a fingerprint).
+        static_assert(sizeof(Vertex) == 20, "a vertex is two words of 64 bits and one of 32");
+        struct Words {
+            uint64_t first, second;
+            uint32_t third;
+        };
         for (size_t i = 0; i < count; ++i) {
-            uint32_t words[sizeof(Vertex) / sizeof(uint32_t)];
-            std::memcpy(words, &vertices[i], sizeof words);
-            for (uint32_t w : words) mix(w);
+            Words w{};
+            std::memcpy(&w, &vertices[i], sizeof(Vertex));
+            mix(w.first);
+            mix(w.second);
+            mix(w.third);
             grow(vertices[i].x, vertices[i].y);
         }
         drew_ = true;
@@ -365,19 +372,19 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     inside_ = false;
     // Where its opaque pixels are, for leaving out what it covers; read back (a wait for the drawing) only
     // while there is that much to leave out.
-    std::vector<int32_t> opaque;
+    std::vector<int32_t> covering;
     std::vector<uint8_t> rgba;
     int readWidth = 0;
     int readHeight = 0;
     if (crowded_ && leaveOutCovered_ && renderer.readFrame(rgba, readWidth, readHeight) &&
         readWidth == width && readHeight == height)
-        opaque = opaqueRows(rgba, width, height);
+        covering = PictureRun::coveringRows(opaqueRows(rgba, width, height));
     renderer.endRenderTarget();
 
     bytes_ += pictureBytes(*picture);
     Picture& made = pictures_[entry.fingerprint];
     made.texture = std::move(picture);
-    made.opaque = std::move(opaque);
+    made.covering = std::move(covering);
     made.owner = owner;
     made.area = area;
     made.users = 1;
@@ -396,7 +403,7 @@ void RasterCache::drawPicture(const Picture& picture, Renderer& renderer, bool h
     const float x1 = at.x + picture.area.maxX() * fx;
     const float y1 = at.y + picture.area.maxY() * fy;
     if (held)
-        run_->add(*picture.texture, picture.opaque.empty() ? nullptr : &picture.opaque, x0, y0, x1, y1);
+        run_->add(*picture.texture, picture.covering.empty() ? nullptr : &picture.covering, x0, y0, x1, y1);
     else
         PictureRun::drawWhole(renderer, *picture.texture, x0, y0, x1, y1);
 }

@@ -88,9 +88,9 @@ class RasterCache {
         Rect area;                        // in the nodes' pixel space (origin at the node's position)
         uint64_t lastDrawn = 0;           // frame it was last drawn in
         int users = 0;                    // entries drawing it
-        // Per texture row from the bottom: first and one past the last column of its opaque run; empty
-        // when not read (pictures are read back only while cached nodes pile up).
-        std::vector<int32_t> opaque;
+        // Where it covers what is under it with opaque pixels (PictureRun::coveringRows); empty when not
+        // read (pictures are read back only while cached nodes pile up).
+        std::vector<int32_t> covering;
     };
     struct Entry {
         uint64_t fingerprint = 0;
