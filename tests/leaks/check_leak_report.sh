@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the deliberately leaking program with leak detection on and the suite's suppression file, and checks
-# the report: the program fails, both leaks of our own are reported with our functions on their stacks, and
-# every reported leak is one of ours (whatever the libraries hold is suppressed, not merely outnumbered).
+# the report: the program fails, both leaks of our own are reported with our functions (file and line) on their
+# stacks, and every reported leak is one of ours (whatever the libraries hold is suppressed, not merely
+# outnumbered).
 #   check_leak_report.sh PROGRAM SUPPRESSIONS
 set -uo pipefail
 program="$1"
@@ -20,6 +21,9 @@ grep -q "LeakSanitizer has encountered a fatal error" <<<"$report" && fail "the 
 grep -q "ERROR: LeakSanitizer: detected memory leaks" <<<"$report" || fail "no leak report"
 for function in leak_a_block_on_purpose leak_a_node_on_purpose; do
   grep -q "in [^ ]*${function}" <<<"$report" || fail "the leak in ${function} is not reported"
+  # Symbolised down to file and line (the debug information the sanitizer builds keep).
+  grep -q "in [^ ]*${function} [^ ]*deliberate_leak\.cpp:[0-9]" <<<"$report" ||
+    fail "the leak in ${function} is reported without its file and line"
 done
 grep -q "Direct leak of 4242 byte(s) in 1 object(s)" <<<"$report" || fail "the 4242-byte block is not reported"
 # Each leak is one block of the report (from "Direct/Indirect leak" to the blank line); all must be ours.
