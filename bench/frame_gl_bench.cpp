@@ -20,10 +20,14 @@
 //                          straight through the renderer, the least its pictures cost;
 //   BM_IdleUpdate/N        the update step alone of N idle circles (null view), with its heap allocations;
 //   BM_SampleLabelFrame    the sample's label changed every iteration: the frame the new label lands in
-//                          (land_ms, its circle drawn directly) and the next one (next_ms, its picture made
-//                          again), against the steady frame (steady_ms) and the same two frames with that
-//                          circle's picture given up for nothing (one_circle_ms, one_circle_next_ms: one
-//                          circle's drawing), each the time a tenth beat;
+//                          (land_ms) and the next one (next_ms), against the steady frame (steady_ms); and
+//                          one circle's drawing (one_circle_ms): the same unchanged frame with the labelled
+//                          circle drawn directly every frame (direct_ms) less that frame without it at all
+//                          (without_ms, the circle hidden), taken in turns a few frames each between the
+//                          changes, so that all are measured side by side; land_circles is what the landing
+//                          frame adds to the steady one in circles' drawings (the goal: at most 1), and
+//                          land_update_ms and steady_update_ms the update step of those frames, land_made
+//                          the pictures made in the landing frame; each time the one a tenth beat;
 //   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
 //                          delivers them), the home layer hidden; the time is the update time of those
 //                          frames, per_circle_ms what the change adds to it, per circle.
@@ -282,19 +286,43 @@ void BM_SampleLabelFrame(benchmark::State& state) {
         state.SkipWithError("no labelled circle");
         return;
     }
+    stage::Director& director = home.engine->director();
     auto timedFrame = [&] {
         const auto start = Clock::now();
         home.engine->step(1);
         glFinish();
         return msSince(start);
     };
+    // The three ways the labelled circle is in an unchanged frame, each a few frames in a row: as its
+    // picture (steady), drawn directly every frame (not cacheable), and not at all (hidden).
     std::vector<double> steady;
-    for (int i = 0; i < 30; ++i) steady.push_back(timedFrame());
+    std::vector<double> direct;
+    std::vector<double> without;
+    std::vector<double> steadyUpdate;
+    constexpr int kFramesEach = 4;
+    auto steadyFrames = [&] {
+        for (int i = 0; i < kFramesEach; ++i) {
+            steady.push_back(timedFrame());
+            steadyUpdate.push_back(director.getLastFrameTiming().update * 1e3);
+        }
+    };
+    auto directFrames = [&] {
+        labelled->setRasterCacheable(false);
+        for (int i = 0; i < kFramesEach; ++i) direct.push_back(timedFrame());
+        labelled->setRasterCacheable(true);
+        home.engine->step(3);  // its picture made again, and settled
+    };
+    auto framesWithout = [&] {
+        labelled->setVisible(false);
+        for (int i = 0; i < kFramesEach; ++i) without.push_back(timedFrame());
+        labelled->setVisible(true);
+        home.engine->step(3);
+    };
+    const std::array<std::function<void()>, 3> ways = {steadyFrames, directFrames, framesWithout};
     std::vector<double> landing;
+    std::vector<double> landingUpdate;
     std::vector<double> next;
-    std::vector<double> oneCircle;
-    std::vector<double> oneCircleNext;
-    stage::RasterCache& cache = home.engine->director().getRasterCache();
+    int madeOnLanding = 0;
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -304,20 +332,24 @@ void BM_SampleLabelFrame(benchmark::State& state) {
         for (int i = 0; i < 30 && family::testing::label_of(labelled) != text; ++i) frame = timedFrame();
         state.SetIterationTime(frame / 1e3);
         landing.push_back(frame);
+        landingUpdate.push_back(director.getLastFrameTiming().update * 1e3);
+        madeOnLanding += director.getRasterCache().stats().made;
         next.push_back(timedFrame());
-        for (int i = 0; i < 3; ++i) steady.push_back(timedFrame());  // settled again
-        // The same two frames for the circle's picture given up with nothing changed: the cost of one
-        // circle's drawing, the measure of the label's.
-        cache.forget(labelled);
-        oneCircle.push_back(timedFrame());
-        oneCircleNext.push_back(timedFrame());
-        for (int i = 0; i < 3; ++i) steady.push_back(timedFrame());
+        home.engine->step(3);  // settled again
+        for (size_t i = 0; i < ways.size(); ++i) ways[(i + static_cast<size_t>(round)) % ways.size()]();
     }
-    state.counters["steady_ms"] = fastTenth(steady);
+    const double steadyMs = fastTenth(steady);
+    const double oneCircle = fastTenth(direct) - fastTenth(without);
+    state.counters["steady_ms"] = steadyMs;
     state.counters["land_ms"] = fastTenth(landing);
     state.counters["next_ms"] = fastTenth(next);
-    state.counters["one_circle_ms"] = fastTenth(oneCircle);
-    state.counters["one_circle_next_ms"] = fastTenth(oneCircleNext);
+    state.counters["direct_ms"] = fastTenth(direct);
+    state.counters["without_ms"] = fastTenth(without);
+    state.counters["one_circle_ms"] = oneCircle;
+    state.counters["land_circles"] = oneCircle > 0.0 ? (fastTenth(landing) - steadyMs) / oneCircle : 0.0;
+    state.counters["land_update_ms"] = fastTenth(landingUpdate);
+    state.counters["steady_update_ms"] = fastTenth(steadyUpdate);
+    state.counters["land_made"] = static_cast<double>(madeOnLanding) / static_cast<double>(round);
 }
 BENCHMARK(BM_SampleLabelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
