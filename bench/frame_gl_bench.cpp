@@ -84,10 +84,10 @@
 
 namespace {
 
-using boost::property_tree::ptree;
 using bench::Clock;
 using bench::fastTenth;
 using bench::msSince;
+using boost::property_tree::ptree;
 
 using family::testing::manyCirclesDocument;
 using family::testing::manyCirclesTree;

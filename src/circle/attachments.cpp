@@ -172,9 +172,10 @@ void draw_text(const ptree& record, int tag, const std::string& text, stage::Nod
         font.strokeSize = 0.f;
         font.wrap = true;
         font.overflow = stage::TextOverflow::None;
-        const stage::TextBitmap measured = stage::renderText(text, font);
+        // Measured, not drawn: only its size places the capsule. Text bitmaps are premultiplied.
+        const stage::TextSize measured = stage::measureText(text, font);
         stage::log("(width, height, hasPremultipliedAlpha) => (%d, %d, %d)", measured.width, measured.height,
-                   measured.premultiplied ? 1 : 0);
+                   1);
         const CapsuleLayout capsule = capsule_layout(measured.width, measured.height, ox, oy);
         const stage::Vec2 left(capsule.left_x, capsule.centre_y);
         const stage::Vec2 right(capsule.right_x, capsule.centre_y);

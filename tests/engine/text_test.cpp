@@ -470,6 +470,97 @@ TEST(TextBadInput, BrokenUtf8IsDrawnWithReplacements) {
     EXPECT_NE(log.lines()[0].find("not valid UTF-8"), std::string::npos);
 }
 
+// ---- measuring ----
+
+struct Measured {
+    const char* name;
+    std::string text;
+    FontDefinition font;
+    float scale;
+};
+
+FontDefinition with(FontDefinition f, void (*change)(FontDefinition&)) {
+    change(f);
+    return f;
+}
+
+std::vector<Measured> measuredCases() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::string thousands;
+    for (int i = 0; i < 2000; ++i) thousands += "word ";
+    // The capsule's own font: Droid Sans (not installed), 18 points, wrapping without a box.
+    FontDefinition capsule = font(18.f);
+    capsule.fontName = "Droid Sans";
+    return {
+        {"capsule_chinese_and_latin", "活动 Activity 1", capsule, 1.f},
+        {"capsule_small_tier", "家庭 Family", capsule, 480.f / 1334.f},
+        {"capsule_large_tier", "家庭 Family", capsule, 2048.f / 1334.f},
+        {"emoji", "🙂 ok", font(), 1.f},
+        {"right_to_left", "שלום עולם", font(24.f), 1024.f / 1334.f},
+        {"only_a_line_break", "\n", font(), 1.f},
+        {"two_lines", "one\ntwo lines", font(), 1.f},
+        {"empty", "", font(), 1.f},
+        {"broken_utf8", std::string("ok\xff\xfe then\0more", 14), font(), 1.f},
+        {"unusable_size", "Size", font(nan), 1.f},
+        {"huge_scale", "Size", font(18.f), 1000.f},
+        {"unusable_scale_and_box", "Box",
+         with(font(20.f),
+              [](FontDefinition& f) {
+                  f.dimensions = {std::nanf(""), -4.f};
+              }),
+         nan},
+        {"wrapped_in_a_box", "a long text that wraps at the width of its box",
+         with(font(),
+              [](FontDefinition& f) {
+                  f.dimensions = {200.f, 0.f};
+              }),
+         1.f},
+        {"shrunk_into_a_box", "a long text made to fit",
+         with(font(),
+              [](FontDefinition& f) {
+                  f.dimensions = {120.f, 40.f};
+                  f.overflow = stage::TextOverflow::Shrink;
+              }),
+         1.5f},
+        {"outlined_with_a_blurred_shadow", "Shadow",
+         with(font(),
+              [](FontDefinition& f) {
+                  f.strokeEnabled = true;
+                  f.strokeSize = 3.f;
+                  f.shadowEnabled = true;
+                  f.shadowOffset = {4.f, -6.f};
+                  f.shadowBlur = 5.f;
+                  f.shadowOpacity = 0.5f;
+              }),
+         2048.f / 1334.f},
+        {"cut_to_the_largest_bitmap", thousands, font(), 1.f},
+    };
+}
+
+class TextMeasure : public testing::TestWithParam<Measured> {};
+
+// Measuring gives the size of the bitmap drawing gives, with the same log lines for the same fixes.
+TEST_P(TextMeasure, GivesTheSizeOfTheRenderedBitmap) {
+    const Measured& c = GetParam();
+    std::vector<std::string> measuredLines;
+    stage::TextSize size;
+    {
+        LogCapture log;
+        size = stage::measureText(c.text, c.font, c.scale);
+        measuredLines = log.lines();
+    }
+    LogCapture log;
+    const TextBitmap drawn = renderText(c.text, c.font, c.scale);
+    EXPECT_EQ(size.width, drawn.width);
+    EXPECT_EQ(size.height, drawn.height);
+    EXPECT_EQ(measuredLines, log.lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, TextMeasure, testing::ValuesIn(measuredCases()),
+                         [](const testing::TestParamInfo<Measured>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // ---- threads ----
 
 TEST(TextThreads, ConcurrentCallsGiveTheSamePixels) {

@@ -855,31 +855,64 @@ std::u32string usableText(const std::string& utf8) {
 
 }  // namespace
 
-TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinition& font, float scale) {
-    TextBitmap bitmap;
-    if (utf8.empty())
-        return bitmap;
-    const detail::TextRequest request = detail::textRequest(font, scale);
-    const std::u32string text = usableText(utf8);
-    scale = request.scale;
+namespace {
+
+// The text laid out as it is drawn (size shrunk into the box when asked) and its place on the bitmap.
+struct PlacedText {
+    Layout layout;
+    detail::TextPlacement place;
+    float px = 0.f;
+};
+
+// Lays out non-empty text with the font mutex held; false when there is no face to draw it with.
+bool layOutPlaced(PlacedText& out, const std::u32string& text, const FontDefinition& font,
+                  const detail::TextRequest& request) {
     float px = request.px;
     const float boxW = request.boxW, boxH = request.boxH;
     const bool wrapped = request.wrapped;
-
-    std::lock_guard<std::mutex> lock(fontMutex());
-    FontStack& stack = fontStack();
-    const std::vector<Face*> chain = stack.chain(font.fontName, cjkLanguageOf(text));
+    const std::vector<Face*> chain = fontStack().chain(font.fontName, cjkLanguageOf(text));
     if (chain.empty())
-        return bitmap;
+        return false;
     const float wrapWidth = wrapped ? boxW : 0.f;
     if (font.overflow == TextOverflow::Shrink && (boxW > 0.f || boxH > 0.f)) {
         px = detail::shrinkToFit(px, boxW, boxH, wrapped, [&](float size) {
             return layOut(text, chain, size, font.hAlign, wrapWidth).extents;
         });
     }
-    const Layout layout = layOut(text, chain, px, font.hAlign, wrapWidth);
-    const detail::TextPlacement place =
-        detail::placeText(font, scale, px, layout.extents, boxW, boxH, wrapped);
+    out.layout = layOut(text, chain, px, font.hAlign, wrapWidth);
+    out.place = detail::placeText(font, request.scale, px, out.layout.extents, boxW, boxH, wrapped);
+    out.px = px;
+    return true;
+}
+
+}  // namespace
+
+TextSize detail::measureTextFreeType(const std::string& utf8, const FontDefinition& font, float scale) {
+    if (utf8.empty())
+        return {};
+    const detail::TextRequest request = detail::textRequest(font, scale);
+    const std::u32string text = usableText(utf8);
+    std::lock_guard<std::mutex> lock(fontMutex());
+    PlacedText placed;
+    if (!layOutPlaced(placed, text, font, request))
+        return {};
+    return {placed.place.width, placed.place.height};
+}
+
+TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinition& font, float scale) {
+    TextBitmap bitmap;
+    if (utf8.empty())
+        return bitmap;
+    const detail::TextRequest request = detail::textRequest(font, scale);
+    const std::u32string text = usableText(utf8);
+    std::lock_guard<std::mutex> lock(fontMutex());
+    FontStack& stack = fontStack();
+    PlacedText placed;
+    if (!layOutPlaced(placed, text, font, request))
+        return bitmap;
+    const Layout& layout = placed.layout;
+    const detail::TextPlacement& place = placed.place;
+    const float px = placed.px;
 
     Canvas canvas{place.width, place.height,
                   std::vector<uint8_t>(size_t(place.width) * size_t(place.height) * 4)};

@@ -143,21 +143,35 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-TextBitmap detail::renderTextPango(const std::string& utf8, const FontDefinition& font, float scale) {
-    TextBitmap bitmap;
-    if (utf8.empty())
-        return bitmap;
-    const detail::TextRequest request = detail::textRequest(font, scale);
-    const std::string text = usableText(utf8);
-    scale = request.scale;
+namespace {
+
+// The text laid out as it is drawn (font, size shrunk into the box when asked, alignment, wrapping) and its
+// place on the bitmap; frees the layout with it.
+struct PangoText {
+    PangoLayout* layout = nullptr;
+    PangoFontDescription* desc = nullptr;
+    detail::TextPlacement place;
+    PangoText() = default;
+    PangoText(const PangoText&) = delete;
+    PangoText& operator=(const PangoText&) = delete;
+    ~PangoText() {
+        if (desc)
+            pango_font_description_free(desc);
+        if (layout)
+            g_object_unref(layout);
+    }
+};
+
+// Lays out non-empty text with the stack's mutex held.
+void layOut(PangoText& out, TextStack& stack, const std::string& text, const FontDefinition& font,
+            const detail::TextRequest& request) {
     float px = request.px;
     const float boxW = request.boxW, boxH = request.boxH;
     const bool wrapped = request.wrapped;
-
-    TextStack& stack = textStack();
-    std::lock_guard<std::mutex> lock(stack.mutex);
-    PangoLayout* layout = pango_layout_new(stack.context);
-    PangoFontDescription* desc = pango_font_description_new();
+    out.layout = pango_layout_new(stack.context);
+    out.desc = pango_font_description_new();
+    PangoLayout* layout = out.layout;
+    PangoFontDescription* desc = out.desc;
     pango_font_description_set_family(desc, font.fontName.empty() ? "sans-serif" : font.fontName.c_str());
     setFontSize(layout, desc, px);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
@@ -174,8 +188,35 @@ TextBitmap detail::renderTextPango(const std::string& utf8, const FontDefinition
         });
         setFontSize(layout, desc, px);
     }
-    const detail::TextPlacement place =
-        detail::placeText(font, scale, px, logicalExtents(layout), boxW, boxH, wrapped);
+    out.place = detail::placeText(font, request.scale, px, logicalExtents(layout), boxW, boxH, wrapped);
+}
+
+}  // namespace
+
+TextSize detail::measureTextPango(const std::string& utf8, const FontDefinition& font, float scale) {
+    if (utf8.empty())
+        return {};
+    const detail::TextRequest request = detail::textRequest(font, scale);
+    const std::string text = usableText(utf8);
+    TextStack& stack = textStack();
+    std::lock_guard<std::mutex> lock(stack.mutex);
+    PangoText laid;
+    layOut(laid, stack, text, font, request);
+    return {laid.place.width, laid.place.height};
+}
+
+TextBitmap detail::renderTextPango(const std::string& utf8, const FontDefinition& font, float scale) {
+    TextBitmap bitmap;
+    if (utf8.empty())
+        return bitmap;
+    const detail::TextRequest request = detail::textRequest(font, scale);
+    const std::string text = usableText(utf8);
+    TextStack& stack = textStack();
+    std::lock_guard<std::mutex> lock(stack.mutex);
+    PangoText laid;
+    layOut(laid, stack, text, font, request);
+    PangoLayout* layout = laid.layout;
+    const detail::TextPlacement& place = laid.place;
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, place.width, place.height);
     cairo_t* cr = cairo_create(surface);
@@ -204,8 +245,6 @@ TextBitmap detail::renderTextPango(const std::string& utf8, const FontDefinition
         log("renderText: drawing failed: %s", cairo_status_to_string(cairo_surface_status(surface)));
     }
     cairo_surface_destroy(surface);
-    pango_font_description_free(desc);
-    g_object_unref(layout);
     return bitmap;
 }
 

@@ -1,4 +1,5 @@
-// The text backends behind stage::renderText (stage/text.h), each with the same contract as renderText.
+// The text backends behind stage::renderText and stage::measureText (stage/text.h), each with the same
+// contract as those.
 // Which one renderText is, is chosen with the configuration (backends/backends.cmake); the desktop carries
 // both, so that tests and benchmarks can set them side by side.
 #pragma once
@@ -12,9 +13,11 @@ namespace stage::detail {
 
 // Pango, Cairo and fontconfig (backends/text_pango.cpp); desktop only.
 TextBitmap renderTextPango(const std::string& utf8, const FontDefinition& font, float scale);
+TextSize measureTextPango(const std::string& utf8, const FontDefinition& font, float scale);
 
 // FreeType and HarfBuzz over a list of font files (backends/text_freetype.cpp); every configuration.
 TextBitmap renderTextFreeType(const std::string& utf8, const FontDefinition& font, float scale);
+TextSize measureTextFreeType(const std::string& utf8, const FontDefinition& font, float scale);
 
 // Makes the FreeType backend take its fonts from an Android font configuration (fonts.xml) whose file names
 // are in `folders`, in order; an empty path goes back to the configuration's own (the phone's file on

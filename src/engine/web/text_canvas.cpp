@@ -93,24 +93,50 @@ uint32_t packed(Color3B c, uint8_t alpha) {
 
 }  // namespace
 
-TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale) {
-    TextBitmap bitmap;
-    if (utf8.empty())
-        return bitmap;
-    const detail::TextRequest request = detail::textRequest(font, scale);
-    const std::string text = usableText(utf8);
-    scale = request.scale;
+namespace {
+
+// The text laid out as the canvas draws it (size shrunk into the box when asked) and its place on the bitmap.
+struct PlacedText {
+    detail::TextExtents extents;
+    detail::TextPlacement place;
+};
+
+PlacedText layOutPlaced(const std::string& text, const FontDefinition& font,
+                        const detail::TextRequest& request) {
     float px = request.px;
     const float boxW = request.boxW, boxH = request.boxH;
     const bool wrapped = request.wrapped;
-
     if (font.overflow == TextOverflow::Shrink && (boxW > 0.f || boxH > 0.f)) {
         px = detail::shrinkToFit(px, boxW, boxH, wrapped, [&](float size) {
             return layout(text, font.fontName, size, wrapped ? boxW : 0.f);
         });
     }
-    const detail::TextExtents e = layout(text, font.fontName, px, wrapped ? boxW : 0.f);
-    const detail::TextPlacement place = detail::placeText(font, scale, px, e, boxW, boxH, wrapped);
+    PlacedText placed;
+    placed.extents = layout(text, font.fontName, px, wrapped ? boxW : 0.f);
+    placed.place = detail::placeText(font, request.scale, px, placed.extents, boxW, boxH, wrapped);
+    return placed;
+}
+
+}  // namespace
+
+TextSize measureText(const std::string& utf8, const FontDefinition& font, float scale) {
+    if (utf8.empty())
+        return {};
+    const detail::TextRequest request = detail::textRequest(font, scale);
+    const PlacedText placed = layOutPlaced(usableText(utf8), font, request);
+    return {placed.place.width, placed.place.height};
+}
+
+TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale) {
+    TextBitmap bitmap;
+    if (utf8.empty())
+        return bitmap;
+    const detail::TextRequest request = detail::textRequest(font, scale);
+    const PlacedText placed = layOutPlaced(usableText(utf8), font, request);
+    const detail::TextExtents& e = placed.extents;
+    const detail::TextPlacement& place = placed.place;
+    const bool wrapped = request.wrapped;
+    const float boxW = request.boxW;
     // The width the lines are aligned in: the wrapping width, or the widest line.
     const double layoutWidth = wrapped ? double(boxW) : e.width;
 

@@ -55,4 +55,12 @@ struct TextBitmap {
 // U+FFFD, text beyond 64 KiB is dropped, and a bitmap larger than 4096 px a side is cut to it.
 TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale = 1.f);
 
+// The width and height of the bitmap renderText gives for the same arguments (with the same fixes of bad
+// input and their log lines), found without drawing it: for sizing things around a text.
+struct TextSize {
+    int width = 0;
+    int height = 0;
+};
+TextSize measureText(const std::string& utf8, const FontDefinition& font, float scale = 1.f);
+
 }  // namespace stage
