@@ -439,6 +439,81 @@ TEST_F(RendererShortcutsTest, StencilIsClearedWhenTheFrameFirstClips) {
     expectSamples(after, {{{20.f, 15.f}, kRed}, {{80.f, 50.f}, kGreen}, {{20.f, 60.f}, {51, 102, 153, 255}}});
 }
 
+TEST_F(RendererShortcutsTest, AFrameAfterClippedFramesClipsAsAFirstFrameDoes) {
+    // On a target that keeps its stencil, a frame clears it only when an earlier one may have left a bit
+    // set: every level closed clears its own. After each kind of earlier frame, a frame clipped to a small
+    // disc and filled all over inside it gives the pixels of the same frame drawn first on a new renderer.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto level = [](const Painter& p, const std::vector<Vertex>& shape, bool inverted, Color4B fill) {
+        p.renderer.pushClip(0.f, inverted);
+        p.triangles(shape);
+        p.renderer.beginClipContent();
+        p.quad(kFrameRect, fill);
+        p.renderer.popClip();
+    };
+    auto discClip = [&](const Painter& p) {
+        p.quad(Rect(0, 0, 40, 30), kRed);
+        level(p, fan({80.f, 50.f}, 8.f, 8.f, 24, kWhite), false, kGreen);
+    };
+    const Frame first = frame(discClip, false);
+    std::vector<Vertex> broken = fan({90.f, 20.f}, 15.f, 15.f, 16, kWhite);
+    broken.push_back({nan, 0.f, 0.f, 0.f, 255, 255, 255, 255});
+    broken.push_back({0.f, nan, 0.f, 0.f, 255, 255, 255, 255});
+    broken.push_back({1.f, 1.f, 0.f, 0.f, 255, 255, 255, 255});
+    RefPtr<Texture> picture = renderer().createRenderTarget(30, 30);
+    ASSERT_TRUE(picture);
+    const std::pair<const char*, std::function<void(const Painter&)>> earlier[] = {
+        {"off pixel centres, partly outside",
+         [&](const Painter& p) {
+             level(p, fan({20.3f, 30.7f}, 17.9f, 17.9f, 48, kWhite), false, kBlue);
+             level(p, fan({-5.f, 85.f}, 25.f, 25.f, 48, kWhite), false, kBlue);
+         }},
+        {"a corner that is not a number", [&](const Painter& p) { level(p, broken, false, kBlue); }},
+        {"inverted",
+         [&](const Painter& p) {
+             level(p, fan({30.f, 40.f}, 20.f, 20.f, 32, kWhite), true, kBlue);
+         }},
+        {"nested nine deep",
+         [&](const Painter& p) {
+             for (int i = 0; i < 9; ++i) {
+                 p.renderer.pushClip(0.f, false);
+                 p.triangles(fan({60.f, 45.f}, 50.f - 4.f * static_cast<float>(i), 40.f, 32, kWhite));
+                 p.renderer.beginClipContent();
+             }
+             p.quad(kFrameRect, kBlue);
+             for (int i = 0; i < 9; ++i) p.renderer.popClip();
+         }},
+        {"a level open while a picture is made",
+         [&](const Painter& p) {
+             p.renderer.pushClip(0.f, false);
+             p.triangles(fan({60.f, 45.f}, 40.f, 30.f, 32, kWhite));
+             p.renderer.beginClipContent();
+             ASSERT_TRUE(p.renderer.beginRenderTarget(*picture, Rect(0, 0, 30, 30)));
+             level(p, fan({15.f, 15.f}, 12.f, 12.f, 24, kWhite), false, kBlue);
+             p.renderer.endRenderTarget();
+             p.quad(Rect(10, 10, 30, 30), kWhite, picture.get());
+             p.renderer.popClip();
+         }},
+        {"a level left open",
+         [&](const Painter& p) {
+             p.renderer.pushClip(0.f, false);
+             p.quad(kFrameRect, kWhite);
+         }},
+        {"no clip at all", [&](const Painter& p) { p.quad(Rect(5, 5, 20, 20), kBlue); }},
+    };
+    for (const auto& [name, draw] : earlier) {
+        frame(draw, false);
+        const Frame after = frame(discClip, false);
+        int differing = 0;
+        for (size_t i = 0; i < after.rgba.size(); i += 4) {
+            if (!near(after.pixel(static_cast<int>(i / 4 % kW), static_cast<int>(i / 4 / kW)),
+                      first.pixel(static_cast<int>(i / 4 % kW), static_cast<int>(i / 4 / kW)), 0))
+                ++differing;
+        }
+        EXPECT_EQ(differing, 0) << "after a frame with " << name;
+    }
+}
+
 // Everything a frame may hold: the clear colour or an opaque gradient over the frame, an opaque texture
 // under white corners, a translucent quad, clipped content and a picture drawn into a render target in the
 // middle of the frame.

@@ -248,6 +248,7 @@ bool GLRenderer::contextReplaced() {
     batchName_ = 0;
     clips_.clear();
     pendingClear_ = 0;
+    stencilClean_ = false;
     inFrame_ = false;
     frameDrawn_ = false;
     if (!init()) {
@@ -274,6 +275,7 @@ bool GLRenderer::resizeTarget(int width, int height) {
     }
     target_.width = width;
     target_.height = height;
+    stencilClean_ = false;  // new storage, or the host's
     return true;
 }
 
@@ -304,6 +306,8 @@ void GLRenderer::bindFrameState() {
 
 void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     makeCurrent();
+    if (!clips_.empty() || !frameClips_.empty() || !target_.keepsStencil)
+        stencilClean_ = false;  // levels of an abandoned frame left their bits
     if (inFrame_) {
         batch_.clear();
         if (firstTime(kNestedFrame))
@@ -353,7 +357,7 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     pendingColor_[1] = clear.g * a;
     pendingColor_[2] = clear.b * a;
     pendingColor_[3] = a;
-    pendingClear_ = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    pendingClear_ = GL_COLOR_BUFFER_BIT | (stencilClean_ ? 0 : GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void GLRenderer::setProjection(const Rect& area) {
@@ -388,6 +392,8 @@ void GLRenderer::resolveClear(GLbitfield buffers) {
     if (mask & GL_STENCIL_BUFFER_BIT) {
         glStencilMask(0xFF);
         glClearStencil(0);
+        if (!inTarget_)
+            stencilClean_ = true;
     }
     if (mask & GL_DEPTH_BUFFER_BIT) {
         glDepthMask(GL_TRUE);
@@ -795,6 +801,7 @@ void GLRenderer::endFrame() {
     if (!clips_.empty()) {
         log("GLRenderer: frame ended with %d clip levels open; they are closed",
             static_cast<int>(clips_.size()));
+        stencilClean_ = false;  // their bits stay
         clips_.clear();
         applyClipState();
     }

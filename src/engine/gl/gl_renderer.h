@@ -14,7 +14,9 @@
 // rounding step); stencil shapes that no fragment of could fail the alpha threshold are drawn without the
 // alpha test; the frame's own clear waits for the first drawing so that such covers merge with it;
 // closing a clip level clears its stencil bit only over the pixels its shape was drawn on; depth and stencil
-// are cleared only once the frame first clips (a frame of pictures never touches them); a black translucent
+// are cleared only once the frame first clips (a frame of pictures never touches them), and on a target
+// that keeps its stencil only when the last frame may have left a bit set (a level left open, a new or
+// resized target, a new context): there every level closed cleared its own bit already; a black translucent
 // cover over the whole frame announced before anything is drawn (beginDarkening) darkens the colours of
 // what is drawn under it instead of being blended over every pixel at the end.
 #pragma once
@@ -36,13 +38,16 @@ struct GLContextLink;
 
 // Where a GLRenderer draws: the frame in pixels, the framebuffer object (0 = the surface's own) with its
 // colour texture when it is an offscreen one, and how to make the owning context current on the calling
-// thread (cheap when it already is).
+// thread (cheap when it already is). keepsStencil: nothing but the renderer touches the target's depth and
+// stencil and they keep their contents from frame to frame (a pbuffer, a framebuffer object of the view's
+// own); a window's or a host's surface does not (a swap leaves them undefined, the host may draw).
 struct GLTarget {
     int width = 0;
     int height = 0;
     GLuint framebuffer = 0;
     GLuint colorTexture = 0;
     std::function<void()> makeCurrent;
+    bool keepsStencil = false;
 };
 
 class GLRenderer final : public Renderer {
@@ -182,6 +187,9 @@ class GLRenderer final : public Renderer {
     bool suppressed_ = false;  // drawing the stencil of a level beyond the stencil bits: draws nothing
 
     GLbitfield pendingClear_ = 0;  // buffers still to clear before anything is drawn
+    // Every stencil bit of the frame's target is 0 (cleared, and each level closed since cleared its own);
+    // depth is never tested, so it needs no clear of its own.
+    bool stencilClean_ = false;
     float pendingColor_[4] = {0.f, 0.f, 0.f, 0.f};
 
     bool inFrame_ = false;

@@ -245,15 +245,15 @@ bool HeadlessView::openPbuffer(EGLConfig config, int width, int height) {
             viewport[1]);
         return false;
     }
-    renderer_ = GLRenderer::create(GLTarget{width, height, 0, 0, [this] { makeCurrent(); }});
+    renderer_ = GLRenderer::create(GLTarget{width, height, 0, 0, [this] { makeCurrent(); }, true});
     return renderer_ != nullptr;
 }
 
 bool HeadlessView::openFramebuffer(int width, int height) {
     if (!framebuffer_.create(width, height, "HeadlessView"))
         return false;
-    renderer_ = GLRenderer::create(
-        GLTarget{width, height, framebuffer_.id(), framebuffer_.colorTexture(), [this] { makeCurrent(); }});
+    renderer_ = GLRenderer::create(GLTarget{width, height, framebuffer_.id(), framebuffer_.colorTexture(),
+                                            [this] { makeCurrent(); }, true});
     return renderer_ != nullptr;
 }
 

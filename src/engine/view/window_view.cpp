@@ -126,8 +126,8 @@ bool WindowView::open(const ViewDesc& desc, int width, int height) {
     // back after the swap (which leaves the back buffer undefined) and it always has 8 stencil bits.
     if (!framebuffer_.create(width, height, "WindowView"))
         return false;
-    renderer_ = GLRenderer::create(
-        GLTarget{width, height, framebuffer_.id(), framebuffer_.colorTexture(), [this] { makeCurrent(); }});
+    renderer_ = GLRenderer::create(GLTarget{width, height, framebuffer_.id(), framebuffer_.colorTexture(),
+                                            [this] { makeCurrent(); }, true});
     return renderer_ != nullptr;
 }
 
