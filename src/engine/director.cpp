@@ -258,7 +258,7 @@ float Director::takeDeltaTime() {
     return dt;
 }
 
-void Director::mainLoop() {
+void Director::mainLoop(bool draw) {
     if (!animating_ || ended_)
         return;
     auto start = std::chrono::steady_clock::now();
@@ -273,7 +273,7 @@ void Director::mainLoop() {
     lastTiming_.update = secondsSince(start);
 
     auto renderStart = std::chrono::steady_clock::now();
-    if (runningScene_)
+    if (draw && runningScene_)
         render();
     lastTiming_.render = secondsSince(renderStart);
 

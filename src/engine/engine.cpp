@@ -71,7 +71,7 @@ bool Engine::launch(Application& app) {
     return true;
 }
 
-void Engine::step(int frames) {
+void Engine::step(int frames, FrameDrawing drawing) {
     if (frames < 0) {
         log("Engine::step: rejected %d frames", frames);
         return;
@@ -83,7 +83,9 @@ void Engine::step(int frames) {
     Director* director = Director::getInstance();
     for (int i = 0; i < frames; ++i) {
         uint64_t before = director->getTotalFrames();
-        director->mainLoop();
+        const bool draw =
+            drawing == FrameDrawing::Every || (drawing == FrameDrawing::Last && i == frames - 1);
+        director->mainLoop(draw);
         if (director->getTotalFrames() == before)
             break;  // stopped or ended: no frame ran
         ++frames_;
@@ -93,7 +95,7 @@ void Engine::step(int frames) {
     }
 }
 
-void Engine::advance(double seconds) {
+void Engine::advance(double seconds, FrameDrawing drawing) {
     if (!std::isfinite(seconds) || seconds < 0.0) {
         log("Engine::advance: rejected %g seconds", seconds);
         return;
@@ -103,7 +105,7 @@ void Engine::advance(double seconds) {
         log("Engine::advance: rejected %g seconds (too many frames)", seconds);
         return;
     }
-    step(static_cast<int>(frames));
+    step(static_cast<int>(frames), drawing);
 }
 
 void Engine::touch(TouchPhase phase, int id, Vec2 framePixel) {

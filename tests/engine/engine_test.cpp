@@ -143,6 +143,43 @@ TEST_F(EngineTest, KeepsTheTimingsOfTheLatestFramesOnly) {
     EXPECT_EQ(engine->frameCount(), 3 * Engine::kFrameTimingsKept + 1);
 }
 
+// Which of the stepped frames are drawn; every one of them runs its updates and scene switches.
+struct DrawingCase {
+    const char* what;
+    FrameDrawing drawing;
+    int drawn;  // of the 4 frames of each step() and advance()
+};
+
+class EngineFrameDrawing : public testing::EngineFixture,
+                           public ::testing::WithParamInterface<DrawingCase> {};
+
+TEST_P(EngineFrameDrawing, DrawsTheFramesAskedForAndRunsThemAll) {
+    int drawn = 0;  // the statistics display's overlay is drawn last in every drawn frame
+    director().setStatsOverlay([&drawn](Renderer&, const Rect&, float, int) { ++drawn; });
+    director().setDisplayStats(true);
+    Scene* next = Scene::create();
+    director().pushScene(next);
+    Node* node = Node::create();
+    next->addChild(node);
+    node->runAction(MoveBy::create(1.f, Vec2(60.f, 0.f)));
+
+    engine->step(4, GetParam().drawing);
+    EXPECT_EQ(drawn, GetParam().drawn);
+    EXPECT_EQ(director().getRunningScene(), next) << "the scene switch waits for no drawing";
+    engine->advance(4.0 / 60.0, GetParam().drawing);
+    EXPECT_EQ(drawn, 2 * GetParam().drawn);
+    EXPECT_EQ(engine->frameCount(), 9u);
+    EXPECT_EQ(engine->frameTimings().size(), 9u);
+    // Where every frame drawn leaves it (the action starts with the switch, after the first frame's updates).
+    EXPECT_NEAR(node->getPosition().x, 6.f, 1e-3f) << "the action moved in every frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, EngineFrameDrawing,
+                         ::testing::Values(DrawingCase{"every", FrameDrawing::Every, 4},
+                                           DrawingCase{"last", FrameDrawing::Last, 1},
+                                           DrawingCase{"none", FrameDrawing::None, 0}),
+                         testing::NameFromWhat());
+
 TEST_F(EngineTest, RejectsUnusableRequestsWithALogLine) {
     logs.clear();
     engine->step(-1);

@@ -95,8 +95,9 @@ class Director {
     // True once the last scene was popped (until a new runWithScene).
     bool isEnded() const { return ended_; }
 
-    // One frame (does nothing while stopped or ended).
-    void mainLoop();
+    // One frame (does nothing while stopped or ended); with `draw` false, all but step 4: the scenes move on
+    // as always, nothing is rendered or presented.
+    void mainLoop(bool draw = true);
     // Frames run so far.
     uint64_t getTotalFrames() const { return totalFrames_; }
     // Seconds of the last frame's dt, and the CPU time of its steps.

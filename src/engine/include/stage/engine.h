@@ -31,6 +31,14 @@ struct EngineDesc {
     std::optional<Clock::Mode> clock;
 };
 
+// Which of the frames that step() and advance() run are drawn (rendered and presented); the others run their
+// updates and scene switches alike. A test that looks at one moment of a story needs only that frame drawn.
+enum class FrameDrawing {
+    Every,  // as a platform's frame loop does
+    Last,   // only the last of them
+    None,   // none: the frame read back stays the one drawn before
+};
+
 class Engine {
   public:
     explicit Engine(EngineDesc desc = {});
@@ -45,9 +53,9 @@ class Engine {
     bool launch(Application& app);
 
     // Runs frames (none while in the background or after the engine ended).
-    void step(int frames = 1);
+    void step(int frames = 1, FrameDrawing drawing = FrameDrawing::Every);
     // Runs as many frames as fit in the given time at the frame interval (rounded to the nearest frame).
-    void advance(double seconds);
+    void advance(double seconds, FrameDrawing drawing = FrameDrawing::Every);
 
     // Feeds one touch in frame pixels, y down (as the view sees it).
     void touch(TouchPhase phase, int id, Vec2 framePixel);
