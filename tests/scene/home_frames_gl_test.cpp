@@ -7,7 +7,10 @@
 // is told twice: drawn directly (the raster cache without a budget), and through the cache, whose circles
 // come from pictures made frames before at other fractions of a pixel: those frames are held to the same
 // pictures within resampling (each channel within the 3 × 3 range around it, 2 levels of slack, on all but
-// 500 pixels; tests/scene/raster_cache_frames_gl_test.cpp says why).
+// 500 pixels; tests/scene/raster_cache_frames_gl_test.cpp says why). Drawn directly, only the frames compared
+// are drawn: the others run their updates alike, so each compared frame is the same picture as when every
+// frame is drawn (and the story costs a few frames' drawing, not hundreds). Through the cache every frame is
+// drawn, as its pictures come from the frames before.
 // The pictures hold on every CPU: they are drawn by Mesa's software rasteriser with its x86 vector (SSE) code
 // paths off, which round differently (up to 4 levels on a few hundred pixels) from the generic paths that
 // ARM64 takes.
@@ -198,18 +201,20 @@ struct PortableRasteriser {
 class SampleHome {
   public:
     SampleHome(stage::Size frame, bool cached)
-        : previousCout_(std::cout.rdbuf(swallowed_.rdbuf())), app_(frame, stage::ViewBackend::Headless) {
+        : cached_(cached),
+          previousCout_(std::cout.rdbuf(swallowed_.rdbuf())),
+          app_(frame, stage::ViewBackend::Headless) {
         stage::setLogSink([](const std::string&) {});
         if (!app_.launched)
             return;
         if (!cached)
             director().getRasterCache().setBudget(0);
-        app_.engine.step(2);
+        app_.engine.step(2, between());
         std::srand(7);
         std::ostringstream json;
         write_sample_document(json, {});
         notify_stage_sceneJSONChanged("FamilyScene", json.str());
-        app_.engine.step(1);
+        app_.engine.step(1, between());
     }
     ~SampleHome() {
         stage::setLogSink({});
@@ -219,6 +224,13 @@ class SampleHome {
     SampleHome& operator=(const SampleHome&) = delete;
 
     bool launched() const { return app_.launched; }
+    // How the frames up to one that is compared are drawn, and those between comparisons.
+    stage::FrameDrawing upTo() const {
+        return cached_ ? stage::FrameDrawing::Every : stage::FrameDrawing::Last;
+    }
+    stage::FrameDrawing between() const {
+        return cached_ ? stage::FrameDrawing::Every : stage::FrameDrawing::None;
+    }
     stage::Engine& engine() { return app_.engine; }
     stage::Director& director() { return app_.engine.director(); }
 
@@ -239,7 +251,7 @@ class SampleHome {
         const stage::Vec2 pixel((at.x - origin.x) * view.getScale(),
                                 view.getFrameSize().height - (at.y - origin.y) * view.getScale());
         app_.engine.touch(stage::TouchPhase::Began, 0, pixel);
-        app_.engine.step(6);
+        app_.engine.step(6, between());
         app_.engine.touch(stage::TouchPhase::Ended, 0, pixel);
     }
 
@@ -249,12 +261,13 @@ class SampleHome {
             stage::Scene* running = director().getRunningScene();
             if (running && !running->isTransition() && running->getName() == name)
                 return true;
-            app_.engine.step(1);
+            app_.engine.step(1, between());
         }
         return false;
     }
 
   private:
+    bool cached_;
     PortableRasteriser rasteriser_;
     ForgetHostRecords forget_;
     std::ostringstream swallowed_;
@@ -270,28 +283,29 @@ TEST_P(HomeFramesGl, TheSampleDocumentFromFlyInToTheFadeAndBack) {
     ASSERT_TRUE(home.launched());
     stage::Engine& engine = home.engine();
 
-    engine.advance(2.2);  // circles on their way in, grown and moving
+    engine.advance(2.2, home.upTo());  // circles on their way in, grown and moving
     expectFrame(engine, "sample_750_flying");
 
     notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
-    engine.advance(1.8);  // landed, floating, the label on its capsule
+    engine.advance(1.8, home.upTo());  // landed, floating, the label on its capsule
     expectFrame(engine, "sample_750_floating");
 
     Circle* opened = home.largestCircle();
     ASSERT_NE(opened, nullptr);
     home.tap(*opened);
     int waited = 0;
-    while (!home.director().getRunningScene()->isTransition() && waited++ < 300) engine.step(1);
+    while (!home.director().getRunningScene()->isTransition() && waited++ < 300)
+        engine.step(1, home.between());
     ASSERT_TRUE(home.director().getRunningScene()->isTransition());
-    engine.step(30);  // half way to black: the home scene under the black layer
+    engine.step(30, home.upTo());  // half way to black: the home scene under the black layer
     expectFrame(engine, "sample_750_fade");
-    engine.step(45);  // the focus scene under the opaque black layer
+    engine.step(45, home.upTo());  // the focus scene under the opaque black layer
     expectFrame(engine, "sample_750_fade_black");
 
     ASSERT_TRUE(home.stepUntilScene("FocusScene", 120));
-    engine.step(3);
+    engine.step(3, home.between());
     notify_stage_backFromFocusScene();
-    engine.step(20);  // the opened circle on its way back to its seat
+    engine.step(20, home.upTo());  // the opened circle on its way back to its seat
     expectFrame(engine, "sample_750_back");
 }
 
@@ -299,7 +313,7 @@ TEST_P(HomeFramesGl, TheSampleDocumentFloatingOnALargerScreen) {
     SampleHome home({1080, 1920}, GetParam());
     ASSERT_TRUE(home.launched());
     notify_stage_setTextChanged("FamilyScene", "${Orvane}", "活动 Activity");
-    home.engine().advance(4.0);
+    home.engine().advance(4.0, home.upTo());
     expectFrame(home.engine(), "sample_1080_floating");
 }
 
