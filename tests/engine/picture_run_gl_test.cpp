@@ -3,7 +3,9 @@
 // ring, as a circle and its shadow are) at fractions of a pixel, some partly off the frame, one drawn scaled,
 // give the frame that drawing every one of them whole gives, to a level of rounding, while whole pictures and
 // parts of others are left out; inside a clip nothing is left out. Opaque rows that claim part of the soft
-// ring must show in the frame: the comparison would catch a run that leaves out too much.
+// ring must show in the frame: the comparison would catch a run that leaves out too much. Pictures drawn
+// only within their outlines give the frame of their whole rectangles to a level of rounding, and an
+// outline a texel too tight shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "gl_test_support.h"
 #include "nearby_frames.h"
+#include "nodes/picture_outline.h"
 #include "nodes/picture_run.h"
 
 namespace stage {
@@ -22,12 +25,13 @@ namespace {
 constexpr int kSize = 241;      // pixels of a picture, square
 constexpr float kDisc = 100.f;  // the opaque disc's radius; the ring fades out to kSize / 2
 
-// An opaque disc of `colour` in a soft ring of translucent grey, premultiplied; and its opaque rows. lie:
-// rows that claim this many pixels of the ring beyond the disc on each side.
+// An opaque disc of `colour` in a soft ring of translucent grey, premultiplied; its opaque rows and its
+// outline. lie: rows that claim this many pixels of the ring beyond the disc on each side.
 struct Picture {
     RefPtr<Texture> texture;
     std::vector<int32_t> opaque;
     std::vector<int32_t> covering;
+    std::vector<Vec2> outline;
 };
 
 Picture makePicture(Renderer& renderer, Color4B colour, int lie) {
@@ -63,6 +67,13 @@ Picture makePicture(Renderer& renderer, Color4B colour, int lie) {
     }
     picture.covering = PictureRun::coveringRows(picture.opaque);
     picture.texture = renderer.createTexture(kSize, kSize, pixels.data());
+    // The outline takes rows top first, as they are read back; these are bottom first, as uploaded.
+    std::vector<uint8_t> topFirst(pixels.size());
+    const size_t row = static_cast<size_t>(kSize) * 4;
+    for (int y = 0; y < kSize; ++y)
+        std::copy_n(pixels.data() + static_cast<size_t>(y) * row, row,
+                    topFirst.data() + static_cast<size_t>(kSize - 1 - y) * row);
+    picture.outline = pictureOutline(topFirst, kSize, kSize);
     return picture;
 }
 
@@ -114,14 +125,17 @@ class PictureRunGl : public ::testing::TestWithParam<FrameSize> {
         return made;
     }
 
-    // The pictures drawn whole, in order (clipped: inside a clip that lets everything through).
-    gltest::Frame whole(const std::vector<Placed>& placed, bool clipped) {
+    // The pictures drawn whole, in order (clipped: inside a clip that lets everything through), each its
+    // whole rectangle or only within `outline` of it (the picture's own when given none).
+    gltest::Frame whole(const std::vector<Placed>& placed, bool clipped, bool outlined = false,
+                        const std::vector<Vec2>* outline = nullptr) {
         renderer().beginFrame(visible_, Color4F(1.f, 1.f, 1.f, 1.f));
         if (clipped)
             openClip(renderer());
         for (const Placed& p : placed)
             PictureRun::drawWhole(renderer(), *p.picture->texture, p.at.minX(), p.at.minY(), p.at.maxX(),
-                                  p.at.maxY());
+                                  p.at.maxY(),
+                                  !outlined ? nullptr : outline ? outline : &p.picture->outline);
         if (clipped)
             renderer().popClip();
         renderer().endFrame();
@@ -189,6 +203,26 @@ TEST_P(PictureRunGl, OpaqueRowsThatClaimTheSoftEdgeShowInTheFrame) {
     const gltest::Frame run = throughRun(place(lying, GetParam().width, GetParam().height), false, hidden);
     EXPECT_GT(family::testing::pixelsOff(run.rgba, reference.rgba, 1), 1000u)
         << "what shows through the ring was left out";
+}
+
+TEST_P(PictureRunGl, PicturesDrawnWithinTheirOutlinesGiveTheSameFrame) {
+    const std::vector<Picture> pictures = kinds(0);
+    ASSERT_FALSE(pictures.front().outline.empty());
+    const std::vector<Placed> placed = place(pictures, GetParam().width, GetParam().height);
+    const gltest::Frame reference = whole(placed, false);
+    // Other triangles interpolate texture coordinates that round a little differently.
+    EXPECT_EQ(family::testing::pixelsOff(whole(placed, false, true).rgba, reference.rgba, 1), 0u);
+    EXPECT_EQ(family::testing::pixelsOff(whole(placed, true, true).rgba, whole(placed, true).rgba, 1), 0u)
+        << "inside a clip";
+    // Drawn a texel inside its outline, the soft ring's rim is cut off.
+    std::vector<Vec2> tight = pictures.front().outline;
+    const float centre = 0.5f * static_cast<float>(kSize);
+    for (Vec2& corner : tight) {
+        const Vec2 out = corner - Vec2(centre, centre);
+        const float length = std::hypot(out.x, out.y);
+        corner = corner - out * (1.5f / length);
+    }
+    EXPECT_GT(family::testing::pixelsOff(whole(placed, false, true, &tight).rgba, reference.rgba, 1), 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PictureRunGl, ::testing::Values(FrameSize{750, 1334}, FrameSize{1080, 1920}),

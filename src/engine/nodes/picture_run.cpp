@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nodes/picture_outline.h"
+
 namespace stage {
 
 void PictureRun::begin(Renderer& real, const Rect& visible) {
@@ -51,12 +53,12 @@ std::vector<int32_t> PictureRun::coveringRows(const std::vector<int32_t>& opaque
 }
 
 void PictureRun::add(const Texture& picture, const std::vector<int32_t>* covering, float x0, float y0,
-                     float x1, float y1) {
+                     float x1, float y1, const std::vector<Vec2>* outline) {
     if (items_.empty())
         clipped_ = clipDepth_ > 0;
     const Vec2 low = toPixels_.apply(Vec2(x0, y0));
     const Vec2 high = toPixels_.apply(Vec2(x1, y1));
-    items_.push_back(Item{&picture, covering, x0, y0, x1, y1, static_cast<double>(low.x),
+    items_.push_back(Item{&picture, covering, outline, x0, y0, x1, y1, static_cast<double>(low.x),
                           static_cast<double>(low.y), static_cast<double>(high.x),
                           static_cast<double>(high.y), 0, 0});
 }
@@ -69,21 +71,61 @@ void PictureRun::flush() {
     // Little overlap, or clipped pixels that are not drawn at all: whole, as they come.
     const double frame = static_cast<double>(width_) * static_cast<double>(height_);
     if (clipped_ || items_.size() < 2 || !(area > frame) || frame <= 0.0) {
-        for (const Item& item : items_) drawWhole(*real_, *item.picture, item.x0, item.y0, item.x1, item.y1);
+        for (const Item& item : items_)
+            drawWhole(*real_, *item.picture, item.x0, item.y0, item.x1, item.y1, item.outline);
     } else {
         drawOccluded();
     }
     items_.clear();
 }
 
-void PictureRun::drawWhole(Renderer& renderer, const Texture& picture, float x0, float y0, float x1,
-                           float y1) {
-    // Texture row 0 is the picture's bottom row, as the render target drew it.
-    const Vertex corners[6] = {
-        {x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},
-        {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y0, 0.f, 0.f, 255, 255, 255, 255},
-        {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y1, 0.f, 1.f, 255, 255, 255, 255}};
-    renderer.drawTriangles(corners, 6, &picture);
+void PictureRun::drawWhole(Renderer& renderer, const Texture& picture, float x0, float y0, float x1, float y1,
+                           const std::vector<Vec2>* outline) {
+    if (!outline || outline->size() < 3 || outline->size() > static_cast<size_t>(kOutlineCorners)) {
+        // Texture row 0 is the picture's bottom row, as the render target drew it.
+        const Vertex corners[6] = {
+            {x0, y0, 0.f, 0.f, 255, 255, 255, 255}, {x1, y0, 1.f, 0.f, 255, 255, 255, 255},
+            {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y0, 0.f, 0.f, 255, 255, 255, 255},
+            {x1, y1, 1.f, 1.f, 255, 255, 255, 255}, {x0, y1, 0.f, 1.f, 255, 255, 255, 255}};
+        renderer.drawTriangles(corners, 6, &picture);
+        return;
+    }
+    const size_t n = outline->size();
+    const float w = static_cast<float>(picture.width());
+    const float h = static_cast<float>(picture.height());
+    Vertex corners[kOutlineCorners];
+    for (size_t i = 0; i < n; ++i) {
+        const float u = (*outline)[i].x / w;
+        const float v = (*outline)[i].y / h;
+        corners[i] = {x0 + (x1 - x0) * u, y0 + (y1 - y0) * v, u, v, 255, 255, 255, 255};
+    }
+    // One triangle across the middle, then each arc halved again and again: few long thin triangles, which
+    // cost a tiling rasteriser more than their pixels.
+    Vertex triangles[3 * (kOutlineCorners - 2)];
+    size_t count = 0;
+    size_t arcs[kOutlineCorners][2];
+    size_t open = 0;
+    const size_t a = n / 3;
+    const size_t b = 2 * n / 3;
+    triangles[count++] = corners[0];
+    triangles[count++] = corners[a];
+    triangles[count++] = corners[b];
+    arcs[open][0] = 0, arcs[open++][1] = a;
+    arcs[open][0] = a, arcs[open++][1] = b;
+    arcs[open][0] = b, arcs[open++][1] = n;
+    while (open > 0) {
+        const size_t from = arcs[--open][0];
+        const size_t to = arcs[open][1];
+        if (to - from < 2)
+            continue;
+        const size_t mid = (from + to) / 2;
+        triangles[count++] = corners[from];
+        triangles[count++] = corners[mid];
+        triangles[count++] = corners[to % n];
+        arcs[open][0] = from, arcs[open++][1] = mid;
+        arcs[open][0] = mid, arcs[open++][1] = to;
+    }
+    renderer.drawTriangles(triangles, count, &picture);
 }
 
 void PictureRun::drawOccluded() {

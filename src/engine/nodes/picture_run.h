@@ -26,9 +26,6 @@ class PictureRun final : public Renderer {
     // True between begin and finish.
     bool active() const { return real_ != nullptr; }
     Renderer& real() { return *real_; }
-    // Pixels of the frame begun.
-    int frameWidth() const { return width_; }
-    int frameHeight() const { return height_; }
 
     // What add() takes from a picture's opaque rows (two numbers per texture row from the bottom row up: the
     // first and one past the last column of its run of fully opaque pixels): per texture row, the first and
@@ -36,14 +33,17 @@ class PictureRun final : public Renderer {
     // texels at, one more texel on each side kept clear of the sampler's rounding; first > last for none.
     static std::vector<int32_t> coveringRows(const std::vector<int32_t>& opaque);
     // Holds back `picture` drawn whole as the rectangle (x0, y0)-(x1, y1) in world units; `covering`, when
-    // not null, is what coveringRows gave for it. Both must stay alive until the run is drawn (anything that
-    // drops a picture calls flush first).
+    // not null, is what coveringRows gave for it, and `outline`, when not null, is where it can show
+    // (pictureOutline). They must stay alive until the run is drawn (anything that drops a picture calls
+    // flush first).
     void add(const Texture& picture, const std::vector<int32_t>* covering, float x0, float y0, float x1,
-             float y1);
+             float y1, const std::vector<Vec2>* outline = nullptr);
     // Draws the pictures held back.
     void flush();
-    // Draws `picture` whole as the rectangle (x0, y0)-(x1, y1) in world units through `renderer`.
-    static void drawWhole(Renderer& renderer, const Texture& picture, float x0, float y0, float x1, float y1);
+    // Draws `picture` whole as the rectangle (x0, y0)-(x1, y1) in world units through `renderer`: only its
+    // outline (texel units, pictureOutline) when one is given, which gives the same pixels.
+    static void drawWhole(Renderer& renderer, const Texture& picture, float x0, float y0, float x1, float y1,
+                          const std::vector<Vec2>* outline = nullptr);
     // Since begin: pictures held back and then left out whole, and the frame pixels of pictures left out.
     int hidden() const { return hidden_; }
     double pixelsLeftOut() const { return pixelsLeftOut_; }
@@ -71,6 +71,7 @@ class PictureRun final : public Renderer {
     struct Item {
         const Texture* picture;
         const std::vector<int32_t>* covering;
+        const std::vector<Vec2>* outline;
         float x0, y0, x1, y1;       // world
         double px0, py0, px1, py1;  // frame pixels
         size_t firstRect, endRect;  // its visible rectangles in rects_

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "nodes/picture_outline.h"
 #include "nodes/picture_run.h"
 #include "stage/node.h"
 
@@ -229,9 +230,6 @@ Renderer& RasterCache::beginFrame(Renderer& renderer, const Rect& visible) {
     ++frame_;
     current_ = RasterCacheStats{};
     run_->begin(renderer, visible);
-    const double frame = static_cast<double>(run_->frameWidth()) * static_cast<double>(run_->frameHeight());
-    crowded_ = pixelsThisFrame_ > frame;
-    pixelsThisFrame_ = 0.0;
     return *run_;
 }
 
@@ -285,7 +283,6 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     if (!entry.drawsPicture && entry.wantedBytes > 0 && entry.wantedScale.x == sx &&
         entry.wantedScale.y == sy && !roomFor(entry.wantedBytes)) {
         entry.sameFrames = -1;
-        pixelsThisFrame_ += static_cast<double>(entry.wantedBytes) / 4.0;
         drawDirectly();
         ++current_.overBudget;
         return;
@@ -294,10 +291,6 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     inside_ = true;
     node.visitContent(fingerprint, shape);
     inside_ = false;
-    if (fingerprint.drewSomething() && fingerprint.bounded()) {
-        const Rect bounds = fingerprint.bounds();
-        pixelsThisFrame_ += static_cast<double>(bounds.size.width) * static_cast<double>(bounds.size.height);
-    }
 
     if (entry.sameFrames < 0 || fingerprint.value() != entry.fingerprint) {
         leavePicture(entry);
@@ -370,21 +363,24 @@ bool RasterCache::makePicture(Node& node, Entry& entry, Renderer& renderer, cons
     inside_ = true;
     node.visitContent(renderer, shape);
     inside_ = false;
-    // Where its opaque pixels are, for leaving out what it covers; read back (a wait for the drawing) only
-    // while there is that much to leave out.
+    // Where its pixels show, to draw only there, and where they are opaque, for leaving out what it covers:
+    // read back once (a wait for its drawing).
     std::vector<int32_t> covering;
+    std::vector<Vec2> outline;
     std::vector<uint8_t> rgba;
     int readWidth = 0;
     int readHeight = 0;
-    if (crowded_ && leaveOutCovered_ && renderer.readFrame(rgba, readWidth, readHeight) &&
-        readWidth == width && readHeight == height)
+    if (renderer.readFrame(rgba, readWidth, readHeight) && readWidth == width && readHeight == height) {
         covering = PictureRun::coveringRows(opaqueRows(rgba, width, height));
+        outline = pictureOutline(rgba, width, height);
+    }
     renderer.endRenderTarget();
 
     bytes_ += pictureBytes(*picture);
     Picture& made = pictures_[entry.fingerprint];
     made.texture = std::move(picture);
     made.covering = std::move(covering);
+    made.outline = std::move(outline);
     made.owner = owner;
     made.area = area;
     made.users = 1;
@@ -402,10 +398,12 @@ void RasterCache::drawPicture(const Picture& picture, Renderer& renderer, bool h
     const float y0 = at.y + picture.area.minY() * fy;
     const float x1 = at.x + picture.area.maxX() * fx;
     const float y1 = at.y + picture.area.maxY() * fy;
+    const std::vector<Vec2>* outline = picture.outline.empty() ? nullptr : &picture.outline;
     if (held)
-        run_->add(*picture.texture, picture.covering.empty() ? nullptr : &picture.covering, x0, y0, x1, y1);
+        run_->add(*picture.texture, picture.covering.empty() ? nullptr : &picture.covering, x0, y0, x1, y1,
+                  outline);
     else
-        PictureRun::drawWhole(renderer, *picture.texture, x0, y0, x1, y1);
+        PictureRun::drawWhole(renderer, *picture.texture, x0, y0, x1, y1, outline);
 }
 
 }  // namespace stage

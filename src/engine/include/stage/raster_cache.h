@@ -8,7 +8,8 @@
 // animated (a fly-in, a focus jump) the subtree is drawn directly, and once it holds (a circle opened and
 // grown) it gets a picture at that scale. Subtrees with the same fingerprint draw the same pixels, so they
 // share one picture (a thousand copies of a few kinds of circle need a few pictures). Pictures live within a
-// byte budget, the least recently drawn go first, and a node that does not fit is drawn directly. When the
+// byte budget, the least recently drawn go first, and a node that does not fit is drawn directly. A picture
+// is read back once when made and drawn only within an outline of its pixels that show. When the
 // cached nodes pile up (more pictures than the frame holds), a picture is drawn only where later pictures do
 // not cover it with opaque pixels, which gives the same frame. Needs a renderer with render targets (the GL
 // one); under others everything is drawn directly. Engine-thread only.
@@ -88,9 +89,11 @@ class RasterCache {
         Rect area;                        // in the nodes' pixel space (origin at the node's position)
         uint64_t lastDrawn = 0;           // frame it was last drawn in
         int users = 0;                    // entries drawing it
-        // Where it covers what is under it with opaque pixels (PictureRun::coveringRows); empty when not
-        // read (pictures are read back only while cached nodes pile up).
+        // Read back once when made: where it covers what is under it with opaque pixels
+        // (PictureRun::coveringRows), and where it can show (pictureOutline: drawn only there). Empty when
+        // it could not be read.
         std::vector<int32_t> covering;
+        std::vector<Vec2> outline;
     };
     struct Entry {
         uint64_t fingerprint = 0;
@@ -126,8 +129,6 @@ class RasterCache {
     RasterCacheStats current_;
     bool inside_ = false;  // taking or making a picture: cacheable nodes within are drawn as they are
     std::unique_ptr<PictureRun> run_;
-    double pixelsThisFrame_ = 0.0;  // the cacheable nodes' pixels (bounds) in this frame
-    bool crowded_ = false;          // in the last frame they were more than the frame's pixels
     bool leaveOutCovered_ = true;
 };
 
