@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "detail/convex_cut.h"
 #include "gl/gl_texture.h"
 #include "stage/log.h"
 
@@ -70,38 +71,15 @@ size_t convexFanAt(const Vertex* v, size_t first, size_t count) {
     return xTurns == 2 ? n : 0;
 }
 
-// Triangles of the convex polygon of the fan's rim (n corners, n - 2 triangles): one across the middle, then
-// each arc halved again and again, so most of the area is in a few large triangles and only the ones along
-// the rim are thin. The polygon is the fan's, and of one look, so exactly the same pixels are drawn.
+// The convex polygon of the fan's rim (n corners), cut again (cutConvex). The polygon is the fan's, and of one
+// look, so exactly the same pixels are drawn.
 void appendRecutFan(std::vector<Vertex>& out, const Vertex* fan, size_t n) {
     auto rim = [&](size_t i) -> const Vertex& { return fan[3 * (i % n) + 1]; };
-    const size_t a = n / 3;
-    const size_t b = 2 * n / 3;
-    out.push_back(rim(0));
-    out.push_back(rim(a));
-    out.push_back(rim(b));
-    size_t stack[64][2];
-    size_t depth = 0;
-    stack[depth][0] = 0;
-    stack[depth++][1] = a;
-    stack[depth][0] = a;
-    stack[depth++][1] = b;
-    stack[depth][0] = b;
-    stack[depth++][1] = n;
-    while (depth > 0) {
-        const size_t from = stack[--depth][0];
-        const size_t to = stack[depth][1];
-        if (to - from < 2)
-            continue;
-        const size_t mid = (from + to) / 2;
-        out.push_back(rim(from));
-        out.push_back(rim(mid));
-        out.push_back(rim(to));
-        stack[depth][0] = from;
-        stack[depth++][1] = mid;
-        stack[depth][0] = mid;
-        stack[depth++][1] = to;
-    }
+    cutConvex(n, [&](size_t i, size_t j, size_t k) {
+        out.push_back(rim(i));
+        out.push_back(rim(j));
+        out.push_back(rim(k));
+    });
 }
 
 }  // namespace

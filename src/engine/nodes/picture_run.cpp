@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/convex_cut.h"
 #include "nodes/picture_outline.h"
 
 namespace stage {
@@ -99,32 +100,13 @@ void PictureRun::drawWhole(Renderer& renderer, const Texture& picture, float x0,
         const float v = (*outline)[i].y / h;
         corners[i] = {x0 + (x1 - x0) * u, y0 + (y1 - y0) * v, u, v, 255, 255, 255, 255};
     }
-    // One triangle across the middle, then each arc halved again and again: few long thin triangles, which
-    // cost a tiling rasteriser more than their pixels.
     Vertex triangles[3 * (kOutlineCorners - 2)];
     size_t count = 0;
-    size_t arcs[kOutlineCorners][2];
-    size_t open = 0;
-    const size_t a = n / 3;
-    const size_t b = 2 * n / 3;
-    triangles[count++] = corners[0];
-    triangles[count++] = corners[a];
-    triangles[count++] = corners[b];
-    arcs[open][0] = 0, arcs[open++][1] = a;
-    arcs[open][0] = a, arcs[open++][1] = b;
-    arcs[open][0] = b, arcs[open++][1] = n;
-    while (open > 0) {
-        const size_t from = arcs[--open][0];
-        const size_t to = arcs[open][1];
-        if (to - from < 2)
-            continue;
-        const size_t mid = (from + to) / 2;
-        triangles[count++] = corners[from];
-        triangles[count++] = corners[mid];
-        triangles[count++] = corners[to % n];
-        arcs[open][0] = from, arcs[open++][1] = mid;
-        arcs[open][0] = mid, arcs[open++][1] = to;
-    }
+    cutConvex(n, [&](size_t i, size_t j, size_t k) {
+        triangles[count++] = corners[i];
+        triangles[count++] = corners[j];
+        triangles[count++] = corners[k];
+    });
     renderer.drawTriangles(triangles, count, &picture);
 }
 
