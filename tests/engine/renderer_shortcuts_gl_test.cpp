@@ -515,15 +515,17 @@ TEST_F(RendererShortcutsTest, AFrameAfterClippedFramesClipsAsAFirstFrameDoes) {
 }
 
 // Everything a frame may hold: the clear colour or an opaque gradient over the frame, an opaque texture
-// under white corners, a translucent quad, clipped content and a picture drawn into a render target in the
-// middle of the frame.
-void drawEverything(const Painter& p, const Texture& opaque, const Texture& picture, bool ground) {
+// under white corners, a translucent texture of straight colours under tinted ones, a translucent quad,
+// clipped content and a picture drawn into a render target in the middle of the frame.
+void drawEverything(const Painter& p, const Texture& opaque, const Texture& straight, const Texture& picture,
+                    bool ground) {
     std::vector<Vertex> gradient;
     addQuad(gradient, kFrameRect, Color4B{250, 240, 230, 255}, Color4B{20, 120, 200, 255},
             Color4B{20, 120, 200, 255}, Color4B{250, 240, 230, 255});
     if (ground)
         p.triangles(gradient);
     p.quad(Rect(5, 5, 30, 30), kWhite, &opaque);
+    p.quad(Rect(60, 8, 25, 25), Color4B{255, 200, 100, 255}, &straight);
     p.quad(Rect(20, 20, 50, 30), Color4B{120, 0, 60, 160});
     p.renderer.pushClip(0.f, false);
     p.triangles(fan({80.f, 50.f}, 20.f, 20.f, 32, kWhite));
@@ -540,6 +542,8 @@ void drawEverything(const Painter& p, const Texture& opaque, const Texture& pict
 TEST_F(RendererShortcutsTest, ADarkeningGivesThePixelsOfABlackCoverDrawnOverTheFrame) {
     const uint8_t grey[16] = {90, 90, 90, 255, 200, 200, 200, 255, 200, 200, 200, 255, 90, 90, 90, 255};
     RefPtr<Texture> opaque = renderer().createTexture(2, 2, grey);
+    const uint8_t glass[16] = {250, 40, 40, 90, 40, 250, 40, 200, 40, 40, 250, 30, 250, 250, 250, 140};
+    RefPtr<Texture> straight = renderer().createTexture(2, 2, glass, false);
     RefPtr<Texture> picture = renderer().createRenderTarget(20, 20);
     ASSERT_TRUE(picture);
     for (const auto& [alpha, ground] :
@@ -549,7 +553,7 @@ TEST_F(RendererShortcutsTest, ADarkeningGivesThePixelsOfABlackCoverDrawnOverTheF
         addQuad(cover, Rect(-5, -5, kW + 10, kH + 10), Color4B{0, 0, 0, alpha});
         const Frame covered = frame(
             [&](const Painter& p) {
-                drawEverything(p, *opaque, *picture, ground);
+                drawEverything(p, *opaque, *straight, *picture, ground);
                 p.triangles(cover);
             },
             false);
@@ -558,7 +562,7 @@ TEST_F(RendererShortcutsTest, ADarkeningGivesThePixelsOfABlackCoverDrawnOverTheF
         const Frame darkened = frame(
             [&](const Painter& p) {
                 darkening = p.renderer.beginDarkening(cover.data(), cover.size());
-                drawEverything(p, *opaque, *picture, ground);
+                drawEverything(p, *opaque, *straight, *picture, ground);
                 p.renderer.endDarkening();
             },
             false);

@@ -267,6 +267,7 @@ void GLRenderer::bindFrameState() {
     glEnable(GL_BLEND);
     blending_ = true;
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    blendDarkens_ = false;
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
@@ -309,6 +310,7 @@ void GLRenderer::beginFrame(const Rect& visible, Color4F clear) {
     batchTranslucent_ = false;
     batchDiscards_ = false;
     batchTinted_ = false;
+    batchDarkens_ = false;
     bindFrameState();
 
     // World (design points, y up) to clip space, so that `visible` covers the frame exactly.
@@ -526,7 +528,11 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
     }
     if (suppressed_)
         return;
-    if (keep_ != 255) {
+    // A darkened translucent texture is drawn with blending anyway: the blending scales its colour, and the
+    // vertices stay as they are, white for pictures, which then need not be multiplied in every pixel.
+    const auto* ours = texture ? dynamic_cast<const GLTexture*>(texture) : nullptr;
+    const bool blendDarkens = keep_ != 255 && ours && !ours->opaque();
+    if (keep_ != 255 && !blendDarkens) {
         darkened_.assign(vertices, vertices + count);
         for (Vertex& c : darkened_) {
             c.r = static_cast<uint8_t>((c.r * keep_ + 127) / 255);
@@ -539,12 +545,15 @@ void GLRenderer::drawTriangles(const Vertex* vertices, size_t count, const Textu
         return;
     if (clipWriting_)
         growClipBounds(vertices, count);
+    if (blendDarkens != batchDarkens_) {
+        flush();
+        batchDarkens_ = blendDarkens;
+    }
     if (texture != batchTexture_) {
         GLuint name = 0;
         bool straight = false;
         bool opaque = true;
         if (texture) {
-            auto* ours = dynamic_cast<const GLTexture*>(texture);
             if (!ours || !ours->madeBy(link_.get())) {
                 if (firstTime(kForeignTexture))
                     log("GLRenderer: a texture made by another renderer is not drawn");
@@ -622,6 +631,17 @@ void GLRenderer::flush() {
         else
             glDisable(GL_BLEND);
         blending_ = blend;
+    }
+    if (batchDarkens_) {
+        const float k = static_cast<float>(keep_) / 255.f;
+        glBlendColor(k, k, k, 1.f);
+    }
+    if (batchDarkens_ != blendDarkens_) {
+        if (batchDarkens_)
+            glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        blendDarkens_ = batchDarkens_;
     }
     if (textured)
         glBindTexture(GL_TEXTURE_2D, batchName_);
@@ -910,7 +930,9 @@ bool GLRenderer::beginDarkening(const Vertex* cover, size_t count) {
 }
 
 void GLRenderer::endDarkening() {
+    flush();  // what its blending darkens
     keep_ = 255;
+    batchDarkens_ = false;
 }
 
 Affine GLRenderer::worldToPixels() const {

@@ -178,7 +178,9 @@ class GLRenderer final : public Renderer {
     bool batchTranslucent_ = false;   // some of the batch is translucent: it needs blending
     bool batchDiscards_ = false;      // a stencil shape some of whose fragments may fail the alpha test
     bool batchTinted_ = false;        // some vertex of a textured batch is not white
+    bool batchDarkens_ = false;       // the batch is darkened by its blending (see drawTriangles)
     bool blending_ = true;            // GL_BLEND is on
+    bool blendDarkens_ = false;       // the blend function scales the source colour by keep_ / 255
 
     std::vector<ClipLevel> clips_;
     int writer_ = -1;           // the level whose stencil shape is being drawn, if any
@@ -199,7 +201,8 @@ class GLRenderer final : public Renderer {
     std::vector<uint8_t> rowScratch_;
 
     float projection_[4] = {1.f, 1.f, 0.f, 0.f};
-    // Darkening (see beginDarkening): vertex colours are scaled by keep_ / 255 into darkened_ as they come.
+    // Darkening (see beginDarkening): vertex colours are scaled by keep_ / 255 into darkened_ as they come,
+    // but for translucent textures, which the blending darkens.
     int keep_ = 255;
     std::vector<Vertex> darkened_;
     unsigned warned_ = 0;
