@@ -1,8 +1,9 @@
 // The phone's text (FreeType and HarfBuzz) against the desktop's (Pango), on the same labels: Latin, Chinese,
-// emoji, mixed, combining marks, joined emoji, right-to-left Hebrew and Arabic, and Devanagari (with a
-// phone's font list), at the circles' font sizes and the content-scale tiers. The two must measure alike (the
-// circles' capsules are laid out from the size) and put their ink in the same places; their pixels are not
-// expected to be the same bit for bit (two rasterisers, hinting apart).
+// emoji, mixed, combining marks, joined emoji, right-to-left Hebrew and Arabic, both directions in one label
+// (alone and wrapped in a box), and Devanagari (with a phone's font list), at the circles' font sizes and the
+// content-scale tiers. The two must measure alike (the circles' capsules are laid out from the size) and put
+// their ink in the same places; their pixels are not expected to be the same bit for bit (two rasterisers,
+// hinting apart).
 //
 // Stated tolerance: width and height within 1 pixel; the ink's top and bottom rows within 3 pixels (Pango
 // sets an emoji after a leading Chinese character a few pixels higher than elsewhere); across the label, in
@@ -44,6 +45,14 @@ constexpr Label kLabels[] = {
     {"digits", "2024-12-26 10:30"},
     {"hebrew", "שלום עולם"},      // right to left: "hello, world"
     {"arabic", "مرحبا بالعالم"},  // right to left and joined
+    // Both directions in one label: the runs in visual order, each paragraph in its first strong
+    // character's direction.
+    {"latin_then_hebrew", "Hello שלום"},
+    {"hebrew_then_latin", "שלום Hello"},
+    {"arabic_then_latin", "مرحبا Activity"},
+    {"latin_then_arabic", "Open مرحبا now"},
+    {"digits_in_hebrew", "שלום 2024 עולם"},
+    {"digits_in_arabic", "مرحبا 12:30 بالعالم"},
 };
 
 struct Setting {
@@ -98,8 +107,8 @@ std::vector<Case> allCases() {
     return cases;
 }
 
-void expectAlike(const char* text, const Setting& setting) {
-    FontDefinition font;
+// `font` gives the box and alignment; the name and size are the setting's.
+void expectAlike(const char* text, const Setting& setting, FontDefinition font = {}) {
     font.fontName = "Droid Sans";  // what documents name; installed on neither, so both fall back
     font.fontSize = setting.size;
     const TextBitmap pango = stage::detail::renderTextPango(text, font, setting.scale);
@@ -146,6 +155,39 @@ TEST_P(TextBackends, MeasureAlikeAndPutTheirInkInTheSamePlaces) {
 INSTANTIATE_TEST_SUITE_P(Labels, TextBackends, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.label.name) + "_" + param.param.setting.name;
+                         });
+
+// Labels wrapped in a box: a right-to-left paragraph's lines start at the right, so left and right alignment
+// swap for it, and its lines break in reading order.
+struct BoxedLabel {
+    const char* name;
+    const char* text;
+    stage::TextHAlign align;
+};
+
+constexpr BoxedLabel kBoxedLabels[] = {
+    {"hebrew_left", "שלום עולם שלום עולם", stage::TextHAlign::Left},
+    {"hebrew_right", "שלום עולם שלום עולם", stage::TextHAlign::Right},
+    {"arabic_with_latin_left", "مرحبا بالعالم Activity مرحبا", stage::TextHAlign::Left},
+    {"latin_with_hebrew_right", "Hello שלום Hello עולם", stage::TextHAlign::Right},
+    {"two_paragraphs", "שלום עולם\nHello world", stage::TextHAlign::Left},
+};
+
+class TextBackendsInABox : public testing::TestWithParam<BoxedLabel> {};
+
+TEST_P(TextBackendsInABox, WrapAndAlignAlike) {
+    FontDefinition font;
+    font.dimensions = {130.f, 90.f};
+    font.hAlign = GetParam().align;
+    for (const Setting& setting : {kSettings[1], kSettings[2]}) {
+        SCOPED_TRACE(setting.name);
+        expectAlike(GetParam().text, setting, font);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, TextBackendsInABox, testing::ValuesIn(kBoxedLabels),
+                         [](const testing::TestParamInfo<BoxedLabel>& param) {
+                             return std::string(param.param.name);
                          });
 
 // With a phone's font list, the FreeType backend takes a Devanagari label from the Devanagari font, as

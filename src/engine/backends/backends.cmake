@@ -1,6 +1,6 @@
 # Which backend serves each engine service with more than one: the one place where a configuration picks them
 # (included by the engine's CMakeLists.txt; the web build's own choice is in web/web.cmake).
-#   text      desktop: Pango, Cairo and fontconfig (text_pango.cpp); phone: FreeType and HarfBuzz
+#   text      desktop: Pango, Cairo and fontconfig (text_pango.cpp); phone: FreeType, HarfBuzz and FriBidi
 #             (text_freetype.cpp; the phone's own font list read by font_list_android.cpp). The desktop
 #             carries the FreeType backend too, so that the two can be compared and measured side by
 #             side; stage::renderText is the configuration's own (text.cpp).
@@ -21,12 +21,13 @@
 set(_backends ${CMAKE_CURRENT_LIST_DIR})
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FREETYPE_HARFBUZZ REQUIRED IMPORTED_TARGET freetype2 harfbuzz)
+pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl glesv2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
 
 set(STAGE_BACKEND_SOURCES ${_backends}/text_freetype.cpp ${_backends}/font_list_android.cpp
                           ${_backends}/archive_libzip.cpp)
-set(STAGE_BACKEND_LIBRARIES PkgConfig::FREETYPE_HARFBUZZ PkgConfig::LIBZIP)
+set(STAGE_BACKEND_LIBRARIES PkgConfig::FREETYPE_HARFBUZZ PkgConfig::FRIBIDI PkgConfig::LIBZIP)
 set(STAGE_BACKEND_DEFINITIONS "")
 set(STAGE_BACKEND_INCLUDE_DIRS "")
 

@@ -1,8 +1,10 @@
 // The phone's text backend: HarfBuzz shapes the text and FreeType draws it, over a list of font files tried
 // in order for each character (the phone's system fonts in their fallback order; Debian's DejaVu, Noto CJK
 // and Noto Color Emoji elsewhere). Colour emoji come from the bitmaps of a colour font, scaled to the size
-// asked for. Bad input is fixed, and the bitmap sized and placed, by the rules every backend shares
-// (detail/text_layout.h), so labels measure as they do through Pango.
+// asked for. Text of both directions is ordered by the Unicode bidi algorithm (FriBidi), each paragraph in
+// the direction of its first strong character, as Pango decides it. Bad input is fixed, and the bitmap sized
+// and placed, by the rules every backend shares (detail/text_layout.h), so labels measure as they do through
+// Pango.
 //
 // On a phone the fonts and their order are the system's own, read from its font configuration
 // (backends/font_list_android.h); where there is none, or it cannot be read, the fixed list below serves.
@@ -16,6 +18,8 @@
 #include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
+
+#include <fribidi.h>
 
 #include <dirent.h>
 #include <algorithm>
@@ -433,9 +437,10 @@ struct Glyph {
 };
 
 struct Line {
-    std::vector<Glyph> glyphs;
+    std::vector<Glyph> glyphs;  // in visual order, left to right
     double width = 0, ascent = 0, descent = 0;
-    double x = 0;  // where the line starts, for the alignment
+    double x = 0;              // where the line starts, for the alignment
+    bool rightToLeft = false;  // its paragraph's direction
 };
 
 struct Layout {
@@ -453,15 +458,47 @@ Metrics metricsOf(Face* face) {
     return {e.ascender / 64.0, -e.descender / 64.0};
 }
 
-// A shaped glyph with the character it starts at, before it is put on a line.
+// A paragraph's direction and its embedding levels by the Unicode bidi algorithm (even: left to right, odd:
+// right to left).
+struct Bidi {
+    bool rightToLeft = false;
+    std::vector<FriBidiLevel> levels;
+};
+
+// The paragraph reads right to left when its first strong character does, or, with none, as the paragraph
+// before it reads (`previous`; the first one left to right): as Pango decides it. Where FriBidi fails (out of
+// memory) every level is the paragraph's own.
+Bidi bidiOf(const std::u32string& text, bool previous) {
+    Bidi bidi;
+    const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
+    const auto length = FriBidiStrIndex(text.size());
+    std::vector<FriBidiCharType> types(text.size());
+    std::vector<FriBidiBracketType> brackets(text.size());
+    fribidi_get_bidi_types(chars, length, types.data());
+    fribidi_get_bracket_types(chars, length, types.data(), brackets.data());
+    const FriBidiParType direction = fribidi_get_par_direction(types.data(), length);
+    bidi.rightToLeft = direction == FRIBIDI_PAR_ON ? previous : direction == FRIBIDI_PAR_RTL;
+    FriBidiParType base = bidi.rightToLeft ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    bidi.levels.assign(text.size(), FriBidiLevel(bidi.rightToLeft ? 1 : 0));
+    std::vector<FriBidiLevel> levels(text.size());
+    if (!text.empty() &&
+        fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &base, levels.data()) != 0)
+        bidi.levels = std::move(levels);
+    return bidi;
+}
+
+// A shaped glyph with the character it starts at, before it is put on a line; in the text's logical order.
 struct Shaped {
     Face* face;
     unsigned id;
     double advance, dx, dy;
     size_t cluster;  // index of its first character in the paragraph
+    FriBidiLevel level;
 };
 
-std::vector<Shaped> shapeParagraph(const std::u32string& text, const std::vector<Face*>& chain) {
+// Shapes each run of one face and one embedding level in its direction.
+std::vector<Shaped> shapeParagraph(const std::u32string& text, const std::vector<FriBidiLevel>& levels,
+                                   const std::vector<Face*>& chain) {
     std::vector<Shaped> out;
     hb_buffer_t* buffer = hb_buffer_create();
     size_t start = 0;
@@ -469,24 +506,31 @@ std::vector<Shaped> shapeParagraph(const std::u32string& text, const std::vector
     auto shapeRun = [&](size_t end) {
         if (end <= start || !runFace)
             return;
+        const FriBidiLevel level = levels[start];
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()),
                             unsigned(start), int(end - start));
-        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_direction(buffer, level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buffer);  // script and language
         hb_shape(runFace->hb, buffer, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        const size_t first = out.size();
         for (unsigned g = 0; g < count; ++g) {
             // Whole pixels, as Pango places glyphs: the same text measures the same in both backends.
             out.push_back({runFace, info[g].codepoint, std::round(pos[g].x_advance / 64.0),
                            std::round(pos[g].x_offset / 64.0), -std::round(pos[g].y_offset / 64.0),
-                           info[g].cluster});
+                           info[g].cluster, level});
         }
+        // HarfBuzz gives a right-to-left run in visual order: back to logical order for breaking lines (the
+        // line's reordering turns it round again).
+        if (level % 2)
+            std::reverse(out.begin() + std::ptrdiff_t(first), out.end());
     };
     for (size_t i = 0; i < text.size(); ++i) {
         Face* face = faceFor(text, i, runFace, chain);
-        if (face != runFace) {
+        if (face != runFace || (i > 0 && levels[i] != levels[i - 1])) {
             shapeRun(i);
             start = i;
             runFace = face;
@@ -506,10 +550,37 @@ bool breakBefore(const std::u32string& text, size_t i) {
            ideographic(text[i - 1]);
 }
 
+// The glyphs [first, end) of a line in visual order: from the highest level down to the lowest odd one, each
+// stretch of glyphs at that level or higher turned round (the bidi algorithm's rule for reordering a line).
+std::vector<size_t> visualOrder(const std::vector<Shaped>& shaped, size_t first, size_t end) {
+    std::vector<size_t> order(end - first);
+    FriBidiLevel highest = 0, lowestOdd = FriBidiLevel(FRIBIDI_BIDI_MAX_EXPLICIT_LEVEL + 2);
+    for (size_t g = first; g < end; ++g) {
+        order[g - first] = g;
+        highest = std::max(highest, shaped[g].level);
+        if (shaped[g].level % 2)
+            lowestOdd = std::min(lowestOdd, shaped[g].level);
+    }
+    for (int level = highest; level >= lowestOdd; --level) {
+        for (size_t i = 0; i < order.size();) {
+            if (shaped[order[i]].level < level) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < order.size() && shaped[order[j]].level >= level) ++j;
+            std::reverse(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j));
+            i = j;
+        }
+    }
+    return order;
+}
+
 // Puts the paragraph's glyphs on lines no wider than maxWidth (0: one line): at the last break before the
-// glyph that does not fit, else (a word longer than the line) right before that glyph.
+// glyph that does not fit, else (a word longer than the line) right before that glyph. Each line's glyphs are
+// placed in visual order; the spaces that end it are left out (they count for no width either).
 void breakLines(const std::u32string& text, const std::vector<Shaped>& shaped, double maxWidth,
-                const Metrics& base, std::vector<Line>& lines) {
+                const Metrics& base, bool rightToLeft, std::vector<Line>& lines) {
     size_t first = 0;
     do {
         size_t end = shaped.size();
@@ -533,22 +604,24 @@ void breakLines(const std::u32string& text, const std::vector<Shaped>& shaped, d
                 x += shaped[g].advance;
             }
         }
+        size_t shown = end;
+        while (shown > first && text[shaped[shown - 1].cluster] == U' ') --shown;
         Line line;
         line.ascent = base.ascent;
         line.descent = base.descent;
+        line.rightToLeft = rightToLeft;
         double x = 0;
-        for (size_t g = first; g < end; ++g) {
+        for (size_t g : visualOrder(shaped, first, shown)) {
             const Shaped& s = shaped[g];
             line.glyphs.push_back({s.face, s.id, x + s.dx, s.dy});
             x += s.advance;
-            const Metrics m = metricsOf(s.face);
+        }
+        for (size_t g = first; g < end; ++g) {
+            const Metrics m = metricsOf(shaped[g].face);
             line.ascent = std::max(line.ascent, m.ascent);
             line.descent = std::max(line.descent, m.descent);
         }
-        double width = x;
-        for (size_t g = end; g > first && text[shaped[g - 1].cluster] == U' '; --g)
-            width -= shaped[g - 1].advance;
-        line.width = std::max(0.0, width);
+        line.width = std::max(0.0, x);
         lines.push_back(std::move(line));
         first = end;
     } while (first < shaped.size());
@@ -560,10 +633,14 @@ Layout layOut(const std::u32string& text, const std::vector<Face*>& chain, float
     const Metrics base = metricsOf(chain.front());
     Layout layout;
     size_t start = 0;
+    bool rightToLeft = false;
     while (true) {
         const size_t end = std::min(text.find(U'\n', start), text.size());
         const std::u32string paragraph = text.substr(start, end - start);
-        breakLines(paragraph, shapeParagraph(paragraph, chain), wrapWidth, base, layout.lines);
+        const Bidi bidi = bidiOf(paragraph, rightToLeft);
+        rightToLeft = bidi.rightToLeft;
+        breakLines(paragraph, shapeParagraph(paragraph, bidi.levels, chain), wrapWidth, base, rightToLeft,
+                   layout.lines);
         if (end >= text.size())
             break;
         start = end + 1;
@@ -573,8 +650,13 @@ Layout layOut(const std::u32string& text, const std::vector<Face*>& chain, float
         width = std::max(width, line.width);
         height += line.ascent + line.descent;
     }
+    // A right-to-left paragraph's lines start at the right: left and right alignment swap, as in Pango.
+    auto mirrored = [](TextHAlign a) {
+        return a == TextHAlign::Left ? TextHAlign::Right : a == TextHAlign::Right ? TextHAlign::Left : a;
+    };
     const double alignWidth = wrapWidth > 0 ? double(wrapWidth) : width;
-    for (Line& line : layout.lines) line.x = (alignWidth - line.width) * detail::alignFactor(align);
+    for (Line& line : layout.lines)
+        line.x = (alignWidth - line.width) * detail::alignFactor(line.rightToLeft ? mirrored(align) : align);
     layout.extents = {0, 0, width, height};
     return layout;
 }
