@@ -1,7 +1,8 @@
 // Fuzzes the reader of a phone's font configuration: the input bytes are a fonts.xml, read against the
 // folders of Debian's fonts. A file is either refused with its reason, or gives a font list whose every face
-// is a plain file name inside one of the folders; anything else (a crash, a hang, a face outside the folders)
-// is reported.
+// is a plain file name inside one of the folders, with axis settings of four-character tags and finite
+// values; anything else (a crash, a hang, a face outside the folders) is reported.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,14 @@ bool insideAFolder(const std::string& path) {
     return false;
 }
 
+bool usable(const stage::detail::FontFace& face) {
+    for (const stage::detail::FontAxis& axis : face.axes) {
+        if (axis.tag.size() != 4 || !std::isfinite(axis.value))
+            return false;
+    }
+    return insideAFolder(face.path);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (list->fallback.empty() || list->missingFonts < 0)
         std::abort();
     for (const auto& face : list->fallback) {
-        if (!insideAFolder(face.path))
+        if (!usable(face))
             std::abort();
     }
     for (const auto& [name, face] : list->names) {
-        if (!insideAFolder(face.path))
+        if (!usable(face))
             std::abort();
     }
     return 0;

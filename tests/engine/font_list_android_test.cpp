@@ -76,6 +76,13 @@ TEST(FontList, TheFixtureGivesTheFallbackOrderAndTheNames) {
         {"dejavusans", "DejaVuSans.ttf#0"},
         {"monospace", "DejaVuSansMono.ttf#0"},
         {"courier", "DejaVuSansMono.ttf#0"},
+        {"inter", "Inter-roman.var.ttf#0"},
+        {"inter-light", "Inter-roman.var.ttf#0"},
+        {"inter-bold", "Inter-roman.var.ttf#0"},
+        {"inter-heaviest", "Inter-roman.var.ttf#0"},
+        {"inter-axes", "Inter-roman.var.ttf#0"},
+        {"inter-axes-bold", "Inter-roman.var.ttf#0"},
+        {"inter-axes-black", "Inter-roman.var.ttf#0"},
     };
     for (const auto& expected : kNames) {
         const auto found = list->names.find(expected.name);
@@ -84,6 +91,48 @@ TEST(FontList, TheFixtureGivesTheFallbackOrderAndTheNames) {
     }
     EXPECT_EQ(list->names.count("nowhere"), 0u);  // an alias of a family the file does not have
     EXPECT_EQ(list->names.size(), std::size(kNames));
+
+    // Each name's face with the weight it is drawn at and its font's axis settings: an alias's weight, or
+    // the family's regular one; a PostScript name's font at its own weight.
+    const struct {
+        const char* name;
+        long weight;
+        std::vector<stage::detail::FontAxis> axes;
+    } kInstances[] = {
+        {"sans-serif", 400, {{"wght", 400.f}}},
+        {"sans-serif-bold", 700, {}},
+        {"dejavusans", 400, {{"wght", 400.f}}},
+        {"inter", 400, {}},
+        {"inter-light", 300, {}},
+        {"inter-bold", 700, {}},
+        {"inter-heaviest", 1000, {}},
+        {"inter-axes", 400, {{"wght", 400.f}}},
+        {"inter-axes-bold", 700, {{"wght", 700.f}}},
+        {"inter-axes-black", 900, {{"wght", 900.f}, {"wdth", 75.5f}}},
+    };
+    for (const auto& expected : kInstances) {
+        const FontFace& face = list->names.at(expected.name);
+        EXPECT_EQ(face.weight, expected.weight) << expected.name;
+        EXPECT_EQ(face.axes, expected.axes) << expected.name;
+    }
+}
+
+TEST(FontList, AxisSettingsAreReadAsWritten) {
+    const struct {
+        const char* value;
+        float read;
+    } kCases[] = {{"400", 400.f}, {"-10", -10.f},    {"+100", 100.f},
+                  {"0.5", 0.5f},  {"87.25", 87.25f}, {".5", 0.5f}};
+    for (const auto& c : kCases) {
+        const std::string xml =
+            std::string("<familyset><family><font>DejaVuSans.ttf<axis tag='wdth' stylevalue='") + c.value +
+            "'/></font></family></familyset>";
+        std::string error;
+        const auto list = parseFontList(xml, kFolders, &error);
+        ASSERT_TRUE(list) << error;
+        EXPECT_EQ(list->fallback.front().axes, (std::vector<stage::detail::FontAxis>{{"wdth", c.read}}))
+            << c.value;
+    }
 }
 
 TEST(FontList, FontNamesAreFileNamesInTheFoldersOnly) {
@@ -100,7 +149,7 @@ TEST(FontList, FontNamesAreFileNamesInTheFoldersOnly) {
     const auto list = parseFontList("<familyset><family><font>DejaVuSans.ttf</font></family></familyset>",
                                     {"/no/such/folder", kNotoEmoji, kDejaVu}, &error);
     ASSERT_TRUE(list) << error;
-    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0, ""}}));
+    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0, "", {}, 400}}));
 }
 
 TEST(FontList, BadFilesAreRefusedWithTheirReason) {
@@ -138,6 +187,23 @@ TEST(FontList, BadFilesAreRefusedWithTheirReason) {
         {"<familyset><![CDATA[ x </familyset>", "unclosed CDATA section"},
         {"<familyset><family><font>NoSuchFont.ttf</font></family></familyset>", "no family has a font"},
         {"<familyset><alias name=\"a\" to=\"b\"/></familyset>", "no family has a font"},
+        {"<familyset><family><font>x.ttf<axis tag='wg' stylevalue='400'/></font></family></familyset>",
+         "a font axis with a bad tag or value"},
+        {"<familyset><family><font>x.ttf<axis tag='wg\th' stylevalue='400'/></font></family></familyset>",
+         "a font axis with a bad tag or value"},
+        {"<familyset><family><font>x.ttf<axis tag='wght'/></font></family></familyset>",
+         "a font axis with a bad tag or value"},
+        {"<familyset><family><font>x.ttf<axis tag='wght' stylevalue='bold'/></font></family></familyset>",
+         "a font axis with a bad tag or value"},
+        {"<familyset><family><font>x.ttf<axis tag='wght' stylevalue='4e2'/></font></family></familyset>",
+         "a font axis with a bad tag or value"},
+        {"<familyset><family><font>x.ttf<axis tag='wght' stylevalue='1.2.3'/></font></family></familyset>",
+         "a font axis with a bad tag or value"},
+        {"<familyset><family><font>x.ttf<axis tag='wght' stylevalue='-'/></font></family></familyset>",
+         "a font axis with a bad tag or value"},
+        {"<familyset><family><font>x.ttf<axis tag='wght' stylevalue='1000000000000000'/></font></family>"
+         "</familyset>",
+         "a font axis with a bad tag or value"},
     };
     for (const auto& c : kCases) {
         std::string error;
@@ -156,7 +222,7 @@ TEST(FontList, WhatXmlAllowsIsRead) {
     std::string error;
     const auto list = parseFontList(xml, kFolders, &error);
     ASSERT_TRUE(list) << error;
-    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0, ""}}));
+    EXPECT_EQ(list->fallback, (std::vector<FontFace>{{kDejaVu + "/DejaVuSans.ttf", 0, "", {}, 400}}));
     EXPECT_EQ(list->names.count("sans-serif"), 1u);
     EXPECT_EQ(list->names.count("a&b"), 1u);
 }
@@ -324,6 +390,32 @@ TEST_F(FontListText, FamilyNamesAndAliasesChooseTheirFonts) {
         {"SANS-SERIF-BOLD", bold}, {"nowhere", sans}, {"No Such Font", sans},
     };
     for (const auto& c : kCases) EXPECT_EQ(ink(c.name), c.same) << c.name;
+}
+
+long inkSum(const Ink& ink) {
+    long sum = 0;
+    for (uint8_t a : ink.alpha) sum += a;
+    return sum;
+}
+
+// One variable file for every weight: drawn at the weight a name asks for (through an <axis>, or the weight
+// itself where the entry has none), measured at it too (bolder is wider), each value within the font's range.
+TEST_F(FontListText, AVariableFontIsDrawnAtTheWeightAsked) {
+    const std::string text = "Hamburgefonstiv 123";
+    const auto draw = [&](const char* name) { return renderTextFreeType(text, font(name), kScale); };
+    const Ink light = inkOf(draw("inter-light")), regular = inkOf(draw("inter")),
+              bold = inkOf(draw("inter-bold")), heaviest = inkOf(draw("inter-heaviest"));
+    ASSERT_GT(inkSum(regular), 0);
+    // Stroke coverage grows with the weight: a bold stroke is some 1.5 times a regular one in Inter.
+    EXPECT_LT(inkSum(light) * 10, inkSum(regular) * 9);
+    EXPECT_GT(inkSum(bold) * 10, inkSum(regular) * 13);
+    EXPECT_GT(inkSum(heaviest), inkSum(bold));
+    EXPECT_GT(draw("inter-bold").width, draw("inter").width);
+    // The same instances through the entries' own axes (an axis the font lacks, wdth, is passed over; a
+    // weight above the font's range draws its heaviest).
+    EXPECT_EQ(inkOf(draw("inter-axes")), regular);
+    EXPECT_EQ(inkOf(draw("inter-axes-bold")), bold);
+    EXPECT_EQ(inkOf(draw("inter-axes-black")), heaviest);
 }
 
 TEST_F(FontListText, AFileThatCannotBeUsedLeavesTheFixedFontsWithOneLogLine) {

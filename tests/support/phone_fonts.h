@@ -14,6 +14,7 @@ inline const std::vector<std::string> kPhoneFontFolders = {
     "/usr/share/fonts/opentype/noto",
     "/usr/share/fonts/truetype/noto",
     "/usr/share/fonts/truetype/lohit-devanagari",
+    "/usr/share/fonts/truetype/inter-vf",
 };
 
 }  // namespace stage::testing

@@ -314,12 +314,49 @@ bool number(const Attributes& attributes, const char* key, long low, long high, 
     return true;
 }
 
+// An <axis>'s setting: a tag of four printable characters and a decimal number ("400", "-10", "0.5"; read by
+// hand, the same in every locale).
+bool axisOf(const Attributes& attributes, FontAxis& axis) {
+    const std::string* tag = attribute(attributes, "tag");
+    const std::string* value = attribute(attributes, "stylevalue");
+    if (!tag || tag->size() != 4 || !value)
+        return false;
+    for (char c : *tag) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    size_t i = (*value)[0] == '-' || (*value)[0] == '+' ? 1 : 0;
+    double number = 0, unit = 1;
+    int digits = 0;
+    bool point = false;
+    for (; i < value->size() && digits <= 12; ++i) {
+        const char c = (*value)[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+            if (point)
+                number += (unit /= 10) * (c - '0');
+            else
+                number = number * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 12)
+        return false;
+    axis.tag = *tag;
+    axis.value = float((*value)[0] == '-' ? -number : number);
+    return true;
+}
+
 struct FontEntry {
     std::string file;
     long weight = 400;
     bool italic = false;
     long index = 0;
     std::string postScriptName;
+    std::vector<FontAxis> axes;
 };
 
 struct Family {
@@ -377,6 +414,13 @@ class FontListHandler : public XmlHandler {
                 return false;
             }
             families.back().fonts.push_back(std::move(font));
+        } else if (inFont(depth - 1) && name == "axis") {
+            FontAxis axis;
+            if (!axisOf(attributes, axis)) {
+                *error = "a font axis with a bad tag or value";
+                return false;
+            }
+            families.back().fonts.back().axes.push_back(std::move(axis));
         }
         return true;
     }
@@ -392,14 +436,15 @@ class FontListHandler : public XmlHandler {
   private:
     // Whether the element open at `depth` is a <font> of a <family>.
     bool inFont(int depth) const {
-        return depth == 3 && open_.size() == 3 && open_[1] == "family" && open_[2] == "font";
+        return depth == 3 && open_.size() >= 3 && open_[1] == "family" && open_[2] == "font";
     }
 
     std::vector<std::string> open_;  // the names of the elements open, outermost first
 };
 
-// The family's face nearest to `weight`, upright preferred; nullptr when it has none.
-const FontFace* nearest(const std::vector<std::pair<FontEntry, FontFace>>& fonts, long weight) {
+// The family's face nearest to `weight`, upright preferred, to be drawn at that weight; none when it has
+// none.
+std::optional<FontFace> nearest(const std::vector<std::pair<FontEntry, FontFace>>& fonts, long weight) {
     const FontFace* best = nullptr;
     long bestCost = 0;
     for (const auto& [entry, face] : fonts) {
@@ -409,7 +454,11 @@ const FontFace* nearest(const std::vector<std::pair<FontEntry, FontFace>>& fonts
             bestCost = cost;
         }
     }
-    return best;
+    if (!best)
+        return std::nullopt;
+    FontFace face = *best;
+    face.weight = weight;
+    return face;
 }
 
 // A plain file name found in one of the folders; empty when it is none.
@@ -445,16 +494,16 @@ std::optional<FontList> parseFontList(std::string_view xml, const std::vector<st
                 ++list.missingFonts;
                 continue;
             }
-            found[f].emplace_back(font, FontFace{path, font.index, {}});
+            found[f].emplace_back(font, FontFace{path, font.index, {}, font.axes, font.weight});
         }
     }
     // The default family is the first; the fallbacks are those without a name. "elegant" ones come last.
     std::vector<size_t> elegant;
     std::map<std::string, size_t> named;
     auto addFallback = [&](size_t f) {
-        if (const FontFace* face = nearest(found[f], 400)) {
-            list.fallback.push_back(*face);
-            list.fallback.back().lang = handler.families[f].lang;
+        if (std::optional<FontFace> face = nearest(found[f], 400)) {
+            face->lang = handler.families[f].lang;
+            list.fallback.push_back(std::move(*face));
         }
     };
     for (size_t f = 0; f < handler.families.size(); ++f) {
@@ -474,15 +523,15 @@ std::optional<FontList> parseFontList(std::string_view xml, const std::vector<st
         return std::nullopt;
     }
     for (const auto& [name, f] : named) {
-        if (const FontFace* face = nearest(found[f], 400))
-            list.names[name] = *face;
+        if (std::optional<FontFace> face = nearest(found[f], 400))
+            list.names[name] = std::move(*face);
     }
     for (const Alias& alias : handler.aliases) {
         const auto target = named.find(lowerCase(alias.to));
         if (target == named.end())
             continue;
-        if (const FontFace* face = nearest(found[target->second], alias.weight ? alias.weight : 400))
-            list.names.emplace(lowerCase(alias.name), *face);
+        if (std::optional<FontFace> face = nearest(found[target->second], alias.weight ? alias.weight : 400))
+            list.names.emplace(lowerCase(alias.name), std::move(*face));
     }
     // A font may also be named by its PostScript name, where no family or alias has that name.
     for (const auto& fonts : found) {

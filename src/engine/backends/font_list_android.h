@@ -12,14 +12,26 @@
 
 namespace stage::detail {
 
+// A variable font's setting of one of its axes, as an <axis tag="wght" stylevalue="500"/> gives it.
+struct FontAxis {
+    std::string tag;  // four characters: "wght", "wdth", "ital", ...
+    float value = 0.f;
+    bool operator==(const FontAxis& other) const { return tag == other.tag && value == other.value; }
+};
+
 // One face: a font file and the face's index inside it (a collection, .ttc, holds several); for a fallback
 // face also its family's languages as the file gives them (e.g. "ja", "zh-Hans", "und-Deva"; may be empty).
+// A variable font is set to its entry's axes, and where they do not set the weight ("wght"), to `weight`, the
+// weight the face was chosen for; a font that is not variable draws as it is.
 struct FontFace {
     std::string path;
     long index = 0;
     std::string lang;
+    std::vector<FontAxis> axes;
+    long weight = 400;
     bool operator==(const FontFace& other) const {
-        return path == other.path && index == other.index && lang == other.lang;
+        return path == other.path && index == other.index && lang == other.lang && axes == other.axes &&
+               weight == other.weight;
     }
 };
 
@@ -28,7 +40,8 @@ struct FontList {
     // (families drawn only for tall "elegant" text after the others); per family the regular weight,
     // upright preferred.
     std::vector<FontFace> fallback;
-    // Lower-case family names, aliases and PostScript names, with the face each one names.
+    // Lower-case family names, aliases and PostScript names, with the face each one names (an alias's at the
+    // alias's weight, a PostScript name's at its font's).
     std::map<std::string, FontFace> names;
     // Fonts the file names that are in none of the folders (or whose names are not plain file names).
     int missingFonts = 0;

@@ -14,6 +14,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_MULTIPLE_MASTERS_H
 #include FT_STROKER_H
 #include <hb-ft.h>
 #include <hb-ot.h>
@@ -78,7 +79,7 @@ FontConfig systemFontConfig() {
 
 // A face with its HarfBuzz font, opened the first time it is asked for a character (a phone lists some two
 // hundred, and most labels need two or three). Sizes are set per call (FreeType for drawing, HarfBuzz in
-// 26.6 units for shaping and metrics).
+// 26.6 units for shaping and metrics); a variable font's instance once, when it is opened.
 class Face {
   public:
     FT_Face ft = nullptr;
@@ -136,6 +137,33 @@ class Face {
         // Advances and extents from the font's own tables, unhinted: widths stay proportional to the size.
         hb_ot_font_set_funcs(hb);
         hb_font_set_scale(hb, scale_, scale_);
+        setInstance();
+    }
+
+    // A variable font at its entry's axis settings, and at the weight it was chosen for where they set none;
+    // each value within its axis's range. FreeType draws and HarfBuzz measures that one instance.
+    void setInstance() {
+        FT_MM_Var* master = nullptr;
+        if (!FT_HAS_MULTIPLE_MASTERS(ft) || FT_Get_MM_Var(ft, &master) != 0)
+            return;
+        std::vector<FT_Fixed> coordinates(master->num_axis);
+        std::vector<hb_variation_t> variations(master->num_axis);
+        for (FT_UInt i = 0; i < master->num_axis; ++i) {
+            const FT_Var_Axis& axis = master->axis[i];
+            double value = axis.def / 65536.0;
+            if (axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't'))
+                value = double(file_.weight);
+            for (const detail::FontAxis& setting : file_.axes) {
+                if (hb_tag_from_string(setting.tag.data(), int(setting.tag.size())) == axis.tag)
+                    value = double(setting.value);
+            }
+            value = std::clamp(value, axis.minimum / 65536.0, axis.maximum / 65536.0);
+            coordinates[i] = FT_Fixed(std::lround(value * 65536.0));
+            variations[i] = {hb_tag_t(axis.tag), float(value)};
+        }
+        FT_Done_MM_Var(library_, master);
+        if (FT_Set_Var_Design_Coordinates(ft, FT_UInt(coordinates.size()), coordinates.data()) == 0)
+            hb_font_set_variations(hb, variations.data(), unsigned(variations.size()));
     }
 
     FT_Library library_;
@@ -270,7 +298,7 @@ class FontStack {
                 config.file.c_str(), error.c_str());
         }
         for (const FontFile& file : kFallbackFonts) {
-            list.fallback.push_back({file.path, file.index, {}});
+            list.fallback.push_back({file.path, file.index, {}, {}, 400});
             std::string folder(file.path);
             folder.resize(folder.rfind('/'));
             if (std::find(scanFolders_.begin(), scanFolders_.end(), folder) == scanFolders_.end())
@@ -279,8 +307,11 @@ class FontStack {
         return list;
     }
 
+    // One face per file, index and instance (a variable font's weight and axis settings).
     Face* faceOf(const detail::FontFace& file) {
-        const std::string key = file.path + "#" + std::to_string(file.index);
+        std::string key = file.path + "#" + std::to_string(file.index) + "@" + std::to_string(file.weight);
+        for (const detail::FontAxis& axis : file.axes)
+            key += " " + axis.tag + "=" + std::to_string(axis.value);
         std::unique_ptr<Face>& face = opened_[key];
         if (!face)
             face = std::make_unique<Face>(library_, file);
@@ -333,7 +364,7 @@ class FontStack {
                                                       std::strcmp(ft->style_name, "Book") == 0);
                 auto found = families_.find(family);
                 if (found == families_.end() || (plain && !found->second.plain))
-                    families_[family] = Entry{{path, index, {}}, plain};
+                    families_[family] = Entry{{path, index, {}, {}, 400}, plain};
             }
             FT_Done_Face(ft);
         }
