@@ -35,10 +35,22 @@ bool isEngineThread() {
     return state.claimed && state.owner == std::this_thread::get_id();
 }
 
-std::string threadText(std::thread::id id) {
+namespace {
+
+std::string streamed(std::thread::id id) {
     std::ostringstream text;
     text << id;
     return text.str();
+}
+
+}  // namespace
+
+std::string threadText(std::thread::id id) {
+    // A stream costs more than the rest of a log line (every text change logs the thread): each thread keeps
+    // its own text.
+    thread_local const std::thread::id mine = std::this_thread::get_id();
+    thread_local const std::string mineText = streamed(mine);
+    return id == mine ? mineText : streamed(id);
 }
 
 bool handToEngineThread(std::function<void()> work) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,31 @@ struct Journal {
     std::mutex mutex;
     std::vector<std::string> entries;
 };
+
+std::string streamed(std::thread::id id) {
+    std::ostringstream text;
+    text << id;
+    return text.str();
+}
+
+TEST(EngineThread, EachThreadsTextIsItsIdentifierAsAStreamWritesIt) {
+    const std::thread::id main = std::this_thread::get_id();
+    EXPECT_EQ(threadText(), streamed(main));
+    std::thread::id otherId;
+    std::string otherText;
+    std::string mainSeenThere;
+    std::thread other([&] {
+        otherId = std::this_thread::get_id();
+        otherText = threadText();
+        mainSeenThere = threadText(main);
+    });
+    other.join();
+    EXPECT_EQ(otherText, streamed(otherId));
+    EXPECT_NE(otherText, threadText());
+    EXPECT_EQ(mainSeenThere, threadText());
+    EXPECT_EQ(threadText(otherId), otherText);
+    EXPECT_EQ(threadText(), streamed(main));  // asked again
+}
 
 TEST(EngineThread, WorkFromOtherThreadsRunsAtTheStartOfTheNextFrameInOrder) {
     testing::LogCapture logs;
