@@ -163,8 +163,9 @@ struct PangoText {
 };
 
 // Lays out non-empty text with the stack's mutex held.
-void layOut(PangoText& out, TextStack& stack, const std::string& text, const FontDefinition& font,
-            const detail::TextRequest& request) {
+void layOut(PangoText& out, TextStack& stack, const std::string& utf8, const FontDefinition& font, float scale) {
+    const detail::TextRequest request = detail::textRequest(font, scale);
+    const std::string text = usableText(utf8);
     float px = request.px;
     const float boxW = request.boxW, boxH = request.boxH;
     const bool wrapped = request.wrapped;
@@ -196,12 +197,10 @@ void layOut(PangoText& out, TextStack& stack, const std::string& text, const Fon
 TextSize detail::measureTextPango(const std::string& utf8, const FontDefinition& font, float scale) {
     if (utf8.empty())
         return {};
-    const detail::TextRequest request = detail::textRequest(font, scale);
-    const std::string text = usableText(utf8);
     TextStack& stack = textStack();
     std::lock_guard<std::mutex> lock(stack.mutex);
     PangoText laid;
-    layOut(laid, stack, text, font, request);
+    layOut(laid, stack, utf8, font, scale);
     return {laid.place.width, laid.place.height};
 }
 
@@ -209,12 +208,10 @@ TextBitmap detail::renderTextPango(const std::string& utf8, const FontDefinition
     TextBitmap bitmap;
     if (utf8.empty())
         return bitmap;
-    const detail::TextRequest request = detail::textRequest(font, scale);
-    const std::string text = usableText(utf8);
     TextStack& stack = textStack();
     std::lock_guard<std::mutex> lock(stack.mutex);
     PangoText laid;
-    layOut(laid, stack, text, font, request);
+    layOut(laid, stack, utf8, font, scale);
     PangoLayout* layout = laid.layout;
     const detail::TextPlacement& place = laid.place;
 
