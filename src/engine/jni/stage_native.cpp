@@ -8,7 +8,8 @@
 //   stall), or the virtual one when the host asked for it with setVirtualClock before.
 // - headless: start makes a headless EGL view of its own and launches on the calling thread; frame runs one
 //   frame, always on the virtual clock (exactly one frame interval each), so a JVM host's run is
-//   deterministic, and readFrame copies the frame out.
+//   deterministic, and readFrame copies the frame out; frameUndrawn runs one without drawing it, for a host
+//   that reads only some frames.
 // touch, pause, resume, readFrame and stop then come from the engine thread. Any other call (from another
 // thread, before the engine is started, after stop, or from a host method while an engine call is running on
 // the engine thread) is refused with a log line, never carried out.
@@ -310,10 +311,10 @@ jintArray readFrame(JNIEnv* env) {
     return pixels;
 }
 
-bool frame(const char* name) {
-    return engineCall(name, false, [] {
+bool frame(const char* name, stage::FrameDrawing drawing = stage::FrameDrawing::Every) {
+    return engineCall(name, false, [drawing] {
         const uint64_t before = glue().engine->frameCount();
-        glue().engine->step(1);
+        glue().engine->step(1, drawing);
         return glue().engine->frameCount() != before;
     });
 }
@@ -360,6 +361,10 @@ JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_start(JNIEnv* env, jc
 
 JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_frame(JNIEnv* /*env*/, jclass /*type*/) {
     return toJava(frame("frame"));
+}
+
+JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_frameUndrawn(JNIEnv* /*env*/, jclass /*type*/) {
+    return toJava(frame("frameUndrawn", stage::FrameDrawing::None));
 }
 
 JNIEXPORT jboolean JNICALL Java_org_stagex_lib_StageNative_surfaceCreated(JNIEnv* env, jclass /*type*/,

@@ -18,14 +18,22 @@ final class EngineThread extends Thread {
     private int framesRun;
     private boolean quit;
     private final BooleanSupplier frame;
+    private final BooleanSupplier undrawnFrame;
 
-    /** A thread whose frames are StageNative.frame (a headless engine). */
-    EngineThread() { this(StageNative::frame); }
+    /**
+     * A thread whose frames are StageNative.frame (a headless engine); with lastDrawn, each call of frames()
+     * draws only its last frame and runs the others with StageNative.frameUndrawn (what is read back is the
+     * same, and far less is drawn).
+     */
+    EngineThread(boolean lastDrawn) { this(StageNative::frame, lastDrawn ? StageNative::frameUndrawn : null); }
 
     /** A thread whose frames are `frame`; true when one ran (a host surface's drawFrame and swap). */
-    EngineThread(BooleanSupplier frame) {
+    EngineThread(BooleanSupplier frame) { this(frame, null); }
+
+    private EngineThread(BooleanSupplier frame, BooleanSupplier undrawnFrame) {
         super("engine");
         this.frame = frame;
+        this.undrawnFrame = undrawnFrame;
     }
 
     /** Runs the event on the engine thread before the next frame. */
@@ -63,6 +71,7 @@ final class EngineThread extends Thread {
     public void run() {
         while (true) {
             Runnable event;
+            boolean last;
             synchronized (this) {
                 while (events.isEmpty() && framesWanted == 0 && !quit) {
                     try {
@@ -73,12 +82,13 @@ final class EngineThread extends Thread {
                 }
                 event = events.poll();
                 if (event == null && framesWanted == 0) return;
+                last = framesWanted == 1;
             }
             if (event != null) {
                 event.run();
                 continue;
             }
-            boolean ran = frame.getAsBoolean();
+            boolean ran = ((undrawnFrame == null || last) ? frame : undrawnFrame).getAsBoolean();
             synchronized (this) {
                 --framesWanted;
                 if (ran) ++framesRun;

@@ -14,7 +14,8 @@ import org.stagex.lib.StageNative;
  * from other threads, a tap on a circle and the way back, and checks what the host activity receives and what
  * the frames show. Run by the C++ launcher (host_bridge_jvm_launcher.cpp), which provides capturedLog().
  * Arguments: --root=DIR (resource root), --frame=WxH (default 750x1334), --host-lacks=METHOD (the host class
- * on the class path lacks that method).
+ * on the class path lacks that method), --draw=last (each run of frames draws only its last frame, the one
+ * a check may read: the same story for a fraction of the drawing, where drawing is slow).
  */
 public final class HostBridgeDriver {
     /** Everything the process has written to stderr so far (the engine's log among it), as UTF-8. */
@@ -36,7 +37,8 @@ public final class HostBridgeDriver {
     private final int width;
     private final int height;
     private final String missingMethod;
-    private final EngineThread engine = new EngineThread();
+    private final boolean lastDrawn;
+    private final EngineThread engine;
     private final DriverRun run;
 
     private HostBridgeDriver(DriverRun run) {
@@ -45,6 +47,8 @@ public final class HostBridgeDriver {
         this.width = run.width;
         this.height = run.height;
         this.missingMethod = run.option("host-lacks");
+        this.lastDrawn = "last".equals(run.option("draw"));
+        this.engine = new EngineThread(lastDrawn);
     }
 
     /** Runs every check; returns the number that failed. */
@@ -105,6 +109,11 @@ public final class HostBridgeDriver {
         checkColour(frame, LABEL_A, BLUE, true, "circle A shows no label before a text change");
 
         fromHostThread(() -> AppActivity.notify_stage_setTextChanged(HOME, "greeting", "你好"));
+        if (lastDrawn) {
+            // The frame that takes the label in runs, but what is read back is still the one before.
+            run.check(engine.call(StageNative::frameUndrawn), "an undrawn frame runs");
+            run.check(Arrays.equals(readFrame(), frame), "after an undrawn frame the frame read back is the one before");
+        }
         engine.frames(2);
         checkColour(readFrame(), LABEL_A, BLUE, false, "the text change draws circle A's label on its capsule");
         expectCalls("a text change");

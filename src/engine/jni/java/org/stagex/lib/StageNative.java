@@ -12,7 +12,7 @@ package org.stagex.lib;
  *
  * <p>Headless (tests and tools): {@link #start} makes an offscreen surface of its own; {@link #frame} runs one
  * frame, always on the virtual clock (exactly 1/60 s, whatever the wall clock says, so a run is
- * deterministic), and {@link #readFrame} copies it out.
+ * deterministic), and {@link #readFrame} copies it out; {@link #frameUndrawn} runs one without drawing it.
  *
  * <p>The thread that calls surfaceCreated or start becomes the engine thread: every later call must come from
  * it (queue work there, as GLSurfaceView.queueEvent does), and a call from any other thread, before the
@@ -67,6 +67,13 @@ public final class StageNative {
 
     /** Runs one frame of a headless engine; false when none ran (paused, the last scene was popped, or the call was refused). */
     public static native boolean frame();
+
+    /**
+     * Runs one frame of a headless engine as {@link #frame} does, but does not draw it: {@link #readFrame}
+     * still gives the frame drawn before. For a host that looks at only some frames (a test, a tool) and
+     * would otherwise pay for drawing every one. False when none ran, as for frame.
+     */
+    public static native boolean frameUndrawn();
 
     /** Feeds one touch: a TOUCH_* phase, the pointer id, and its position in frame pixels, y down. */
     public static native boolean touch(int phase, int id, float x, float y);
