@@ -91,14 +91,16 @@ void sendTexts(Playground& p) {
 
 // Runs n frames, each with the touches the view has queued before it; the host's calls carry the time of the
 // frame they happen in. The texts box's changes go after each rebuild of the circles, between frames: a
-// change sent before the new circles exist would reach them only if it were the last one.
-void runFrames(Playground& p, int n) {
+// change sent before the new circles exist would reach them only if it were the last one. With lastDrawn
+// only the last frame is drawn: an animation callback that catches up shows only that one (everything is
+// drawn directly, so the frames before leave nothing the last one draws from).
+void runFrames(Playground& p, int n, bool lastDrawn) {
     if (!p.engine || n <= 0)
         return;
     for (int i = 0; i < n && p.engine->isRunning(); ++i) {
         p.host.setTime(sessionSeconds(p));
         p.engine->pollEvents();
-        p.engine->step(1);
+        p.engine->step(1, lastDrawn && i + 1 < n ? stage::FrameDrawing::None : stage::FrameDrawing::Every);
         if (p.seatBorn)
             family_web::seatBornCircles(p.engine->director());
         if (p.host.takeCircleRebuild())
@@ -127,7 +129,7 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
     } else {
         p.owedSeconds = std::max(0.0, p.owedSeconds - frames * step);
     }
-    runFrames(p, frames);
+    runFrames(p, frames, true);
     return EM_TRUE;
 }
 
@@ -305,10 +307,11 @@ EMSCRIPTEN_KEEPALIVE void family_web_set_real_time(int on) {
     startLoop(p);
 }
 
-// Runs frames now (at most 100000 at a time); returns the frames run since the launch.
+// Runs frames now (at most 100000 at a time), each drawn (the page's figures measure their drawing); returns
+// the frames run since the launch.
 EMSCRIPTEN_KEEPALIVE double family_web_step(int frames) {
     Playground& p = playground();
-    runFrames(p, std::clamp(frames, 0, 100000));
+    runFrames(p, std::clamp(frames, 0, 100000), false);
     return p.engine ? static_cast<double>(p.engine->frameCount()) : 0.0;
 }
 
