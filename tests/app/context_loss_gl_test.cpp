@@ -38,7 +38,9 @@ using Frames = std::map<int, std::vector<uint8_t>>;
 // clock: the label changes at frame 100, circle 0 is tapped at 300 and the host reports "back" at 520. The
 // context is lost before each frame in `losses`; the frames in `kept` are read back. `cached`: the raster
 // cache as the app has it and the sample's circles held still on their seats (else every node is drawn
-// directly, and the circles float).
+// directly, and the circles float). A run that loses its context draws every frame (the lost context holds
+// what they made), and so does a cached one (its pictures come from the frames before); an uninterrupted
+// run drawn directly draws only the frames it reads: each is the scene's state at that moment alone.
 struct HomeRun {
     stage::Size frame;
     bool cached;
@@ -84,7 +86,8 @@ struct HomeRun {
                 tapCircle(engine, i == 300 ? stage::TouchPhase::Began : stage::TouchPhase::Ended);
             if (i == 520)
                 notify_stage_backFromFocusScene();
-            engine.step(1);
+            const bool drawn = cached || !losses.empty() || kept.count(i);
+            engine.step(1, drawn ? stage::FrameDrawing::Every : stage::FrameDrawing::None);
             if (kept.count(i)) {
                 int width = 0;
                 int height = 0;
