@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-// Boost's JSON reader pulls in the old global bind placeholders; keep them quiet and out of our way.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
 #include <boost/property_tree/json_parser.hpp>
 
 namespace family::document {

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-// Boost's JSON writer pulls in the old global bind placeholders; keep them quiet and out of our way.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
 #include <boost/property_tree/json_parser.hpp>
 
 #include "stage/log.h"

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
 #include <gtest/gtest.h>
 #include <boost/property_tree/json_parser.hpp>
 

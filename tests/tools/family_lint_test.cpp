@@ -17,7 +17,6 @@
 
 #include <sys/wait.h>
 
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
 #include <boost/property_tree/json_parser.hpp>
 
 #include "bridge/notifications.h"
