@@ -221,7 +221,8 @@ TEST_F(RasterCacheGl, ACardGrowingBeyondTheBandIsDrawnDirectlyUntilItsScaleHolds
     for (int i = 1; i <= 4; ++i) {
         card->setScale(0.95f - 0.05f * static_cast<float>(i));  // down to 0.75 within the band
         engine_->step(1);
-        EXPECT_EQ(cache().stats().drawnCached, i == 1 ? 0 : 1) << "at scale " << card->getScale();
+        // The first frame in the band draws what changed, the second makes the picture at its end.
+        EXPECT_EQ(cache().stats().drawnCached, i <= 2 ? 0 : 1) << "at scale " << card->getScale();
     }
     EXPECT_TRUE(cachedMatchesDirect());
     card->setScale(3.f);
@@ -275,9 +276,10 @@ TEST_F(RasterCacheGl, CardsBeyondTheBudgetAreDrawnDirectlyAndTheLeastRecentlyDra
     step(1);
     EXPECT_FALSE(cache().hasPicture(direct)) << "the hidden card's picture was drawn in the last frame";
     step(2);
-    EXPECT_TRUE(cache().hasPicture(direct));
+    EXPECT_TRUE(cache().hasPicture(direct)) << "made at the end of the frame it fell due in";
     EXPECT_FALSE(cache().hasPicture(hidden));
     EXPECT_EQ(cache().stats().pictures, 2u);
+    step(1);
     EXPECT_EQ(cache().stats().drawnCached, 2);
     EXPECT_EQ(cache().stats().drawnDirectly, 0);
     EXPECT_LE(cache().stats().bytes, cache().budget());
@@ -330,7 +332,7 @@ TEST_F(RasterCacheGl, DroppedPicturesAreMadeAgainWhenNextDrawn) {
     cache().dropPictures();
     engine_->step(1);
     EXPECT_EQ(cache().stats().made, 2) << "made again in the next frame, the fingerprints being the same";
-    EXPECT_EQ(cache().stats().drawnCached, 2);
+    EXPECT_EQ(cache().stats().drawnCached, 2) << "drawn from pictures in the frame before: at once";
     EXPECT_TRUE(cachedMatchesDirect());
 }
 

@@ -134,9 +134,10 @@ class CachedHome {
     }
 
     // With the circles held: a frame through the cache (every circle from its picture) and the same frame
-    // drawn directly.
+    // drawn directly. A picture that fell due in the frame before is made at that frame's end.
     void cachedAndDirect(Frame& cached, Frame& direct) {
         hold(true);
+        step();
         cached = step();
         EXPECT_EQ(cache().stats().drawnCached, static_cast<int>(circles().size())) << "every circle cached";
         EXPECT_EQ(cache().stats().drawnDirectly, 0);

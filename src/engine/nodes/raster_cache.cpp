@@ -163,6 +163,8 @@ void RasterCache::dropPictures() {
 }
 
 void RasterCache::forget(const Node* node) {
+    due_.erase(std::remove_if(due_.begin(), due_.end(), [node](const Due& due) { return due.node == node; }),
+               due_.end());
     auto it = entries_.find(node);
     if (it == entries_.end())
         return;
@@ -234,13 +236,36 @@ Renderer& RasterCache::beginFrame(Renderer& renderer, const Rect& visible) {
 }
 
 void RasterCache::endFrame() {
+    Renderer* real = run_->active() ? &run_->real() : nullptr;
     run_->finish();
+    if (real)
+        makeDuePictures(*real);
+    due_.clear();
     current_.hidden = run_->hidden();
     current_.pixelsLeftOut = run_->pixelsLeftOut();
     current_.pictures = pictures_.size();
     current_.bytes = bytes_;
     current_.budget = budget_;
     stats_ = current_;
+}
+
+void RasterCache::makeDuePictures(Renderer& real) {
+    for (const Due& due : due_) {
+        auto it = entries_.find(due.node);
+        if (it == entries_.end())
+            continue;
+        Entry& entry = it->second;
+        // Drawn otherwise later in the frame, or already given the picture of another node due before it.
+        if (entry.drawsPicture || entry.refused || entry.fingerprint != due.fingerprint)
+            continue;
+        auto found = pictures_.find(entry.fingerprint);
+        if (found != pictures_.end() && found->second.owner == &real) {
+            entry.drawsPicture = true;
+            ++found->second.users;
+            continue;
+        }
+        makePicture(*due.node, entry, real, &real, due.shape, due.bounds, due.phase);
+    }
 }
 
 void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWorld) {
@@ -323,7 +348,12 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     if (!entry.drawsPicture && entry.sameFrames >= kSettleFrames && !entry.refused) {
         const Vec2 atPixels = pixels.apply(at);
         const Vec2 phase(atPixels.x - std::floor(atPixels.x), atPixels.y - std::floor(atPixels.y));
-        if (makePicture(node, entry, renderer, owner, shape, fingerprint.bounds(), phase))
+        // In the frame's run, the picture is made once the frame's own drawing is done (endFrame), so that
+        // switching to its render target does not cut the frame's drawing in two; it is drawn directly
+        // until then, unless it was drawn as its picture in the last frame.
+        if (throughRun && entry.pictured + 1 != frame_)
+            due_.push_back(Due{&node, entry.fingerprint, shape, fingerprint.bounds(), phase});
+        else if (makePicture(node, entry, renderer, owner, shape, fingerprint.bounds(), phase))
             found = pictures_.find(entry.fingerprint);
     }
     if (!entry.drawsPicture) {
@@ -332,6 +362,7 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
     }
     drawPicture(found->second, renderer, held, at, scale / pictureScale, pixels);
     found->second.lastDrawn = frame_;
+    entry.pictured = frame_;
     ++current_.drawnCached;
 }
 

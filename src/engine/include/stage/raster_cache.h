@@ -2,17 +2,21 @@
 // frame to frame is drawn once into a picture of its own at the frame's pixel scale, and from then on as one
 // quad wherever it moves. What it draws is fingerprinted every frame (every triangle, texture and clip, in
 // the node's own space), so anything that changes its pixels (a child, a label, a colour, a child's opacity,
-// a picture, the content scale, the frame size) makes it draw directly again until it has stayed the same
-// for a frame; moving it or changing its z-order does not. Its own scale within a small band (a press pulse)
-// scales the picture of scale 1; beyond it the picture is taken at that scale, so while such a scale is
-// animated (a fly-in, a focus jump) the subtree is drawn directly, and once it holds (a circle opened and
-// grown) it gets a picture at that scale. Subtrees with the same fingerprint draw the same pixels, so they
-// share one picture (a thousand copies of a few kinds of circle need a few pictures). Pictures live within a
-// byte budget, the least recently drawn go first, and a node that does not fit is drawn directly. A picture
-// is read back once when made and drawn only within an outline of its pixels that show. When the
-// cached nodes pile up (more pictures than the frame holds), a picture is drawn only where later pictures do
-// not cover it with opaque pixels, which gives the same frame. Needs a renderer with render targets (the GL
-// one); under others everything is drawn directly. Engine-thread only.
+// a picture, the content scale, the frame size) makes it draw directly again until it has stayed the same for
+// a frame; moving it or changing its z-order does not. The picture is made at the end of the frame that finds
+// it due, after the frame's own drawing, which a render target switched to midway would cut in two (on a
+// tiling GPU a store and a load of the whole frame; on llvmpipe one more pass of its threads), so the node is
+// drawn directly in that frame too; a node drawn as its picture in the frame before, whose picture went (a
+// lost context, a smaller budget), gets it again at once, so that its frames stay the same. Its own scale
+// within a small band (a press pulse) scales the picture of scale 1; beyond it the picture is taken at that
+// scale, so while such a scale is animated (a fly-in, a focus jump) the subtree is drawn directly, and once
+// it holds (a circle opened and grown) it gets a picture at that scale. Subtrees with the same fingerprint
+// draw the same pixels, so they share one picture (a thousand copies of a few kinds of circle need a few
+// pictures). Pictures live within a byte budget, the least recently drawn go first, and a node that does not
+// fit is drawn directly. A picture is read back once when made and drawn only within an outline of its pixels
+// that show. When the cached nodes pile up (more pictures than the frame holds), a picture is drawn only
+// where later pictures do not cover it with opaque pixels, which gives the same frame. Needs a renderer with
+// render targets (the GL one); under others everything is drawn directly. Engine-thread only.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +104,7 @@ class RasterCache {
         int sameFrames = -1;        // frames in a row with this fingerprint (-1: none yet)
         bool refused = false;       // the renderer could not make a picture for this fingerprint
         bool drawsPicture = false;  // one of the users of pictures_[fingerprint]
+        uint64_t pictured = 0;      // frame it was last drawn as its picture in
         size_t wantedBytes = 0;     // what its last picture that did not fit would have taken,
         Vec2 wantedScale;           // at this scale of its space to frame pixels
     };
@@ -114,12 +119,23 @@ class RasterCache {
     void dropPicture(uint64_t fingerprint);
     bool makePicture(Node& node, Entry& entry, Renderer& renderer, const Renderer* owner, const Affine& shape,
                      const Rect& bounds, Vec2 phase);
+    // Makes the pictures that fell due in this frame's run, through its real renderer.
+    void makeDuePictures(Renderer& real);
     // held: into the frame's run (renderer is the run), otherwise straight through renderer.
     void drawPicture(const Picture& picture, Renderer& renderer, bool held, Vec2 at, float scale,
                      const Affine& pixels);
     // Draws what the run holds back, before a picture can go.
     void flushRun();
 
+    // A node whose picture is due, made at the end of the frame from what makePicture needs.
+    struct Due {
+        Node* node = nullptr;
+        uint64_t fingerprint = 0;
+        Affine shape;
+        Rect bounds;
+        Vec2 phase;
+    };
+    std::vector<Due> due_;  // this frame's, in the order they were drawn
     std::unordered_map<const Node*, Entry> entries_;
     std::unordered_map<uint64_t, Picture> pictures_;  // by the fingerprint they draw
     size_t budget_ = kDefaultBudget;
