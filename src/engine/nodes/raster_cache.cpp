@@ -249,22 +249,32 @@ void RasterCache::endFrame() {
     stats_ = current_;
 }
 
+void RasterCache::joinPicture(Entry& entry, const Renderer* owner) {
+    // Another node's picture of the same drawing is as good as its own, from the first frame on; one another
+    // renderer made is of no use here.
+    auto found = pictures_.find(entry.fingerprint);
+    if (found != pictures_.end() && found->second.owner != owner) {
+        dropPicture(entry.fingerprint);
+        return;
+    }
+    if (!entry.drawsPicture && found != pictures_.end()) {
+        entry.drawsPicture = true;
+        ++found->second.users;
+    }
+}
+
 void RasterCache::makeDuePictures(Renderer& real) {
     for (const Due& due : due_) {
         auto it = entries_.find(due.node);
         if (it == entries_.end())
             continue;
         Entry& entry = it->second;
-        // Drawn otherwise later in the frame, or already given the picture of another node due before it.
+        // Given a picture meanwhile (that of a node due before it), refused, or drawing something else since.
         if (entry.drawsPicture || entry.refused || entry.fingerprint != due.fingerprint)
             continue;
-        auto found = pictures_.find(entry.fingerprint);
-        if (found != pictures_.end() && found->second.owner == &real) {
-            entry.drawsPicture = true;
-            ++found->second.users;
-            continue;
-        }
-        makePicture(*due.node, entry, real, &real, due.shape, due.bounds, due.phase);
+        joinPicture(entry, &real);
+        if (!entry.drawsPicture)
+            makePicture(*due.node, entry, real, &real, due.shape, due.bounds, due.phase);
     }
 }
 
@@ -334,16 +344,8 @@ void RasterCache::visit(Node& node, Renderer& renderer, const Affine& parentToWo
         drawDirectly();
         return;
     }
-    // Another node's picture of the same drawing is as good as its own, from the first frame on.
+    joinPicture(entry, owner);
     auto found = pictures_.find(entry.fingerprint);
-    if (found != pictures_.end() && found->second.owner != owner) {
-        dropPicture(entry.fingerprint);
-        found = pictures_.end();
-    }
-    if (!entry.drawsPicture && found != pictures_.end()) {
-        entry.drawsPicture = true;
-        ++found->second.users;
-    }
     const Vec2 at = parentToWorld.apply(node.getPosition());
     if (!entry.drawsPicture && entry.sameFrames >= kSettleFrames && !entry.refused) {
         const Vec2 atPixels = pixels.apply(at);

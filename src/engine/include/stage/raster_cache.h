@@ -117,6 +117,9 @@ class RasterCache {
     void leavePicture(Entry& entry);
     // The picture goes, whoever draws it.
     void dropPicture(uint64_t fingerprint);
+    // The entry draws the picture of its fingerprint that `owner` made, if there is one (one of another
+    // renderer goes).
+    void joinPicture(Entry& entry, const Renderer* owner);
     bool makePicture(Node& node, Entry& entry, Renderer& renderer, const Renderer* owner, const Affine& shape,
                      const Rect& bounds, Vec2 phase);
     // Makes the pictures that fell due in this frame's run, through its real renderer.
