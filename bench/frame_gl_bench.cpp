@@ -27,7 +27,10 @@
 //                          changes, so that all are measured side by side; land_circles is what the landing
 //                          frame adds to the steady one in circles' drawings (the goal: at most 1), and
 //                          land_update_ms and steady_update_ms the update step of those frames, land_made
-//                          the pictures made in the landing frame; each time the one a tenth beat;
+//                          the pictures made in the landing frame; each time the one a tenth beat. The change
+//                          is sent as the host sends it, on its own thread (here the benchmark's): the text's
+//                          work is done in that call, ahead of the frame, which takes the prepared results
+//                          (land_served of them, the capsule's size and the label);
 //   BM_TextChange/N        a text change reaching N labelled circles (one per frame, as the run loop
 //                          delivers them), the home layer hidden; the time is the update time of those
 //                          frames, per_circle_ms what the change adds to it, per circle.
@@ -79,6 +82,7 @@
 #include "stage/raster_cache.h"
 #include "stage/scene.h"
 #include "stage/scheduler.h"
+#include "stage/text.h"
 #include "stage/transition_scene.h"
 #include "view/create_view.h"
 
@@ -323,13 +327,16 @@ void BM_SampleLabelFrame(benchmark::State& state) {
     std::vector<double> landingUpdate;
     std::vector<double> next;
     int madeOnLanding = 0;
+    uint64_t servedOnLanding = 0;
     int round = 0;
     for (auto _ : state) {
         ++round;
         const std::string text = (round % 2 ? "家庭 Family " : "活动 Activity ") + std::to_string(round);
         notify_stage_setTextChanged("FamilyScene", "${Orvane}", text);
+        const uint64_t served = stage::preparedTextStats().served;
         double frame = 0.0;
         for (int i = 0; i < 30 && family::testing::label_of(labelled) != text; ++i) frame = timedFrame();
+        servedOnLanding += stage::preparedTextStats().served - served;
         state.SetIterationTime(frame / 1e3);
         landing.push_back(frame);
         landingUpdate.push_back(director.getLastFrameTiming().update * 1e3);
@@ -350,6 +357,7 @@ void BM_SampleLabelFrame(benchmark::State& state) {
     state.counters["land_update_ms"] = fastTenth(landingUpdate);
     state.counters["steady_update_ms"] = fastTenth(steadyUpdate);
     state.counters["land_made"] = static_cast<double>(madeOnLanding) / static_cast<double>(round);
+    state.counters["land_served"] = static_cast<double>(servedOnLanding) / static_cast<double>(round);
 }
 BENCHMARK(BM_SampleLabelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "circle/capsule.h"
 #include "circle/circle.h"
 #include "document/lookup.h"
+#include "stage/director.h"
 #include "stage/draw_node.h"
 #include "stage/log.h"
 #include "stage/rich_text.h"
@@ -140,40 +141,63 @@ std::function<void()> remover_for(stage::Node* content, stage::Node* node) {
     };
 }
 
-// Draws one text attachment showing text; appends a remover for each node it adds.
-void draw_text(const ptree& record, int tag, const std::string& text, stage::Node* content,
-               std::vector<std::function<void()>>& removers) {
+std::string font_name_of(const ptree& record) {
+    return doc::get_string(record, "font.name.android", "Droid Sans");
+}
+
+int font_size_of(const ptree& record) {
+    return doc::get_int(record, "font.size", 18);
+}
+
+bool has_capsule(const ptree& record) {
+    return doc::get_int(record, "background.visible", 0) != 0 || doc::get_int(record, "edge.visible", 0) != 0;
+}
+
+// The font the capsule's text is measured with (at scale 1): only its size places the capsule.
+stage::FontDefinition capsule_font(const ptree& record) {
+    stage::FontDefinition font;
+    font.fontName = font_name_of(record);
+    font.fontSize = static_cast<float>(font_size_of(record));
+    font.hAlign = stage::TextHAlign::Center;
+    font.vAlign = stage::TextVAlign::Top;
+    font.dimensions = stage::Size(0.f, 0.f);
+    font.fillColor = stage::Color3B{255, 255, 255};
+    font.fillAlpha = 255;
+    font.shadowEnabled = false;
+    font.strokeEnabled = false;
+    font.strokeColor = stage::Color3B{0, 0, 0};
+    font.strokeAlpha = 255;
+    font.strokeSize = 0.f;
+    font.wrap = true;
+    font.overflow = stage::TextOverflow::None;
+    return font;
+}
+
+// The label's one element showing text, or null (with the element's log line) for an unusable font size.
+stage::RichElementText* label_element(const ptree& record, int tag, const std::string& text) {
     const int red = doc::get_int(record, "color.r", 255);
     const int green = doc::get_int(record, "color.g", 255);
     const int blue = doc::get_int(record, "color.b", 255);
     const int alpha = doc::get_int(record, "color.a", 255);
+    return stage::RichElementText::create(
+        tag, stage::Color3B{low_byte(red), low_byte(green), low_byte(blue)}, low_byte(alpha), text,
+        font_name_of(record), static_cast<float>(font_size_of(record)), 0, "", stage::Color3B{255, 255, 255},
+        -1, stage::Color3B{0, 0, 0}, stage::Size(2.f, -2.f), 0, stage::Color3B{255, 255, 255});
+}
+
+// Draws one text attachment showing text; appends a remover for each node it adds.
+void draw_text(const ptree& record, int tag, const std::string& text, stage::Node* content,
+               std::vector<std::function<void()>>& removers) {
     const int background_visible = doc::get_int(record, "background.visible", 0);
     const stage::Color4F background = read_unit_color(record, "background.color", 255, 0, 0, 255);
     const int edge_visible = doc::get_int(record, "edge.visible", 0);
     const stage::Color4F edge = read_unit_color(record, "edge.color", 255, 0, 0, 255);
-    const std::string font_name = doc::get_string(record, "font.name.android", "Droid Sans");
-    const int font_size = doc::get_int(record, "font.size", 18);
     const int ox = doc::get_int(record, "orgin.x", 0);
     const int oy = doc::get_int(record, "orgin.y", 0);
 
-    if (background_visible != 0 || edge_visible != 0) {
-        stage::FontDefinition font;
-        font.fontName = font_name;
-        font.fontSize = static_cast<float>(font_size);
-        font.hAlign = stage::TextHAlign::Center;
-        font.vAlign = stage::TextVAlign::Top;
-        font.dimensions = stage::Size(0.f, 0.f);
-        font.fillColor = stage::Color3B{255, 255, 255};
-        font.fillAlpha = 255;
-        font.shadowEnabled = false;
-        font.strokeEnabled = false;
-        font.strokeColor = stage::Color3B{0, 0, 0};
-        font.strokeAlpha = 255;
-        font.strokeSize = 0.f;
-        font.wrap = true;
-        font.overflow = stage::TextOverflow::None;
-        // Measured, not drawn: only its size places the capsule. Text bitmaps are premultiplied.
-        const stage::TextSize measured = stage::measureText(text, font);
+    if (has_capsule(record)) {
+        // Measured, not drawn. Text bitmaps are premultiplied.
+        const stage::TextSize measured = stage::measureText(text, capsule_font(record));
         stage::log("(width, height, hasPremultipliedAlpha) => (%d, %d, %d)", measured.width, measured.height,
                    1);
         const CapsuleLayout capsule = capsule_layout(measured.width, measured.height, ox, oy);
@@ -203,10 +227,7 @@ void draw_text(const ptree& record, int tag, const std::string& text, stage::Nod
 
     stage::RichText* label = stage::RichText::create();
     label->setScaleY(-1.f);
-    label->pushBackElement(stage::RichElementText::create(
-        tag, stage::Color3B{low_byte(red), low_byte(green), low_byte(blue)}, low_byte(alpha), text, font_name,
-        static_cast<float>(font_size), 0, "", stage::Color3B{255, 255, 255}, -1, stage::Color3B{0, 0, 0},
-        stage::Size(2.f, -2.f), 0, stage::Color3B{255, 255, 255}));
+    label->pushBackElement(label_element(record, tag, text));
     label->setPosition(static_cast<float>(ox), static_cast<float>(oy));
     const stage::Rect box = label->getBoundingBox();
     stage::log("boundingBox: {{x=%f, y=%f}, {w=%f, h=%f}}", d(box.origin.x), d(box.origin.y),
@@ -217,12 +238,31 @@ void draw_text(const ptree& record, int tag, const std::string& text, stage::Nod
     removers.push_back(remover_for(content, label));
 }
 
+// How the text record named name draws a changed text, for preparing it ahead of its frame.
+TextLook text_look(const ptree& record, const std::string& name) {
+    TextLook look;
+    look.name = name;
+    if (has_capsule(record))
+        look.measured = capsule_font(record);
+    if (font_size_of(record) > 0) {  // an element is made with it: one of a usable size
+        if (stage::RichElementText* element = label_element(record, doc::get_int(record, "tag", -1), "")) {
+            look.label = stage::RichText::fontOf(*element);
+        }
+    }
+    look.label_scale = stage::Director::getInstance()->getContentScaleFactor();
+    return look;
+}
+
 // The circle's text updater: redraws every text member named key with value (see Circle::text_updater).
 std::function<void(std::string&, std::string&)> make_text_updater(Circle& circle, stage::Node* content,
                                                                   const Subtree& subtree) {
     std::vector<const ptree*> texts;
+    circle.text_looks.clear();
     for (const ptree& text : doc::records(*subtree, "text")) {
         texts.push_back(&text);
+        const std::string name = doc::get_string(text, "name", "");
+        if (!name.empty())
+            circle.text_looks.push_back(text_look(text, name));
     }
     Circle* self = &circle;
     return [self, content, subtree, texts = std::move(texts)](std::string& key, std::string& value) {

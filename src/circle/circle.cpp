@@ -72,6 +72,7 @@ void on_text_changed(Circle* circle, const Local::TextChanged& change) {
 }
 
 void subscribe_to_texts(Circle* circle, Local& hub) {
+    circle->text_preparation = hub.text_preparation->add(circle->text_looks);
     hub.subject_text_changed.get_observable()
         .observe_on(hub.run_loop_coordination)
         .subscribe(

@@ -19,6 +19,7 @@
 #include <rxcpp/rx.hpp>
 
 #include "circle/object.h"
+#include "signals/text_preparation.h"
 #include "stage/types.h"
 
 namespace family {
@@ -47,10 +48,13 @@ class Circle : public Object {
     bool touch_enabled = true;                            // whether the touch handlers emit
     std::function<void(std::string& key, std::string& value)> text_updater;  // redraws texts named key
     std::function<void()> text_remover;  // removes the current text drawing
+    std::vector<TextLook> text_looks;  // how its named texts draw, for preparing a change ahead of its frame
 
     // The text-change subscription made by born; ended by the destructor, so that no text change reaches a
     // destroyed circle.
     rxcpp::composite_subscription text_subscription;
+    // Its text_looks, in the hub's registry from then on: the host's thread prepares text changes with them.
+    TextPreparation::Registration text_preparation;
 
   protected:
     Circle() = default;

@@ -5,10 +5,13 @@
 #include <mutex>
 #include <vector>
 
+#include "detail/log_hold.h"
 #include "detail/platform_log.h"
 
 namespace stage {
 namespace {
+
+thread_local detail::LogHold* tHold = nullptr;
 
 std::mutex& sinkMutex() {
     static std::mutex m;
@@ -57,6 +60,18 @@ void deliver(LogPriority priority, const char* tag, const std::string& text) {
 
 }  // namespace
 
+detail::LogHold::LogHold() : outer_(tHold) {
+    tHold = this;
+}
+
+detail::LogHold::~LogHold() {
+    tHold = outer_;
+}
+
+detail::LogHold* detail::LogHold::current() {
+    return tHold;
+}
+
 std::string detail::taggedLine(LogPriority priority, const char* tag, const std::string& text) {
     static const char kLetters[] = {'V', 'D', 'I', 'W', 'E'};
     std::string line;
@@ -69,6 +84,10 @@ std::string detail::taggedLine(LogPriority priority, const char* tag, const std:
 }
 
 void log(const char* format, ...) {
+    if (detail::LogHold* hold = detail::LogHold::current()) {
+        hold->holdLine();
+        return;
+    }
     va_list args;
     va_start(args, format);
     std::string line = formatLine(format, args);
@@ -77,6 +96,10 @@ void log(const char* format, ...) {
 }
 
 void logTagged(LogPriority priority, const char* tag, const char* format, ...) {
+    if (detail::LogHold* hold = detail::LogHold::current()) {
+        hold->holdLine();
+        return;
+    }
     va_list args;
     va_start(args, format);
     std::string text = formatLine(format, args);

@@ -1,24 +1,23 @@
-// renderText and measureText are the backend the configuration chose (backends/backends.cmake): Pango on
-// the desktop, FreeType and HarfBuzz on the phone.
-#include "stage/text.h"
-
+// The text backend the configuration chose (backends/backends.cmake): Pango on the desktop, FreeType and
+// HarfBuzz on the phone. stage::renderText and stage::measureText (prepared_text.cpp) come here for the texts
+// that were not prepared ahead of their frame.
 #include "detail/text_backends.h"
 
 namespace stage {
 
-TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale) {
+TextBitmap detail::renderTextNow(const std::string& utf8, const FontDefinition& font, float scale) {
 #if defined(STAGE_TEXT_PANGO)
-    return detail::renderTextPango(utf8, font, scale);
+    return renderTextPango(utf8, font, scale);
 #else
-    return detail::renderTextFreeType(utf8, font, scale);
+    return renderTextFreeType(utf8, font, scale);
 #endif
 }
 
-TextSize measureText(const std::string& utf8, const FontDefinition& font, float scale) {
+TextSize detail::measureTextNow(const std::string& utf8, const FontDefinition& font, float scale) {
 #if defined(STAGE_TEXT_PANGO)
-    return detail::measureTextPango(utf8, font, scale);
+    return measureTextPango(utf8, font, scale);
 #else
-    return detail::measureTextFreeType(utf8, font, scale);
+    return measureTextFreeType(utf8, font, scale);
 #endif
 }
 

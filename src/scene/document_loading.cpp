@@ -215,6 +215,8 @@ void subscribe_document_road(FamilyScene* layer, const std::shared_ptr<Local>& h
         .subscribe(
             [weak_hub](const Global::SceneTextChanged& record) {
                 if (const std::shared_ptr<Local> target = weak_hub.lock()) {
+                    // The text's work is done here, ahead of the frame the change lands in.
+                    target->text_preparation->prepare(record.name, record.text);
                     target->subject_text_changed.get_subscriber().on_next(
                         Local::TextChanged{record.name, record.text});
                 }

@@ -4,10 +4,12 @@
 // Create and destroy it on the engine thread: its run loop owns that thread's current-thread queue.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <rxcpp/rx.hpp>
 
+#include "signals/text_preparation.h"
 #include "stage/node.h"
 #include "stage/ref.h"
 
@@ -48,6 +50,8 @@ class Local {
     rxcpp::schedulers::run_loop run_loop;
     rxcpp::observe_on_one_worker run_loop_coordination;
     rxcpp::subjects::behavior<TextChanged> subject_text_changed;
+    // How the circles draw their named texts: a text change prepares its text on the host's thread with it.
+    const std::shared_ptr<TextPreparation> text_preparation = std::make_shared<TextPreparation>();
 };
 
 }  // namespace family

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/notifications.h"
@@ -13,11 +14,13 @@
 #include "document/reader.h"
 #include "engine_fixture.h"
 #include "family_fixture.h"
+#include "label_text.h"
 #include "recording_host.h"
 #include "signals/global.h"
 #include "stage/layers.h"
 #include "stage/rich_text.h"
 #include "stage/sprite.h"
+#include "stage/text.h"
 
 namespace {
 
@@ -266,6 +269,40 @@ TEST_F(DocumentLoading, TextChangesPushedFasterThanFramesReachEveryCircleInOrder
         for (int i = 1; i <= 12; ++i) expected.push_back("v" + std::to_string(i));
         EXPECT_EQ(seen, expected) << "circle " << id;
     }
+}
+
+// The host's thread does a text change's text work, once for circles that draw it alike: the frame it lands
+// in takes the capsules' measurement and the labels from what was prepared there, the same as it would have
+// drawn; the circles' looks go with them.
+TEST_F(DocumentLoading, ATextChangeIsPreparedOnTheHostThreadAheadOfItsFrame) {
+    launch();
+    const std::string text =
+        ", \"attachments\": {\"text\": {\"name\": \"k\", \"font\": {\"size\": 22}, "
+        "\"background\": {\"visible\": 1}}}";
+    send(document({circle("a", 100, 100, text), circle("c", 300, 300, text)}));
+    const std::string value = "活动 Activity";
+    stage::FontDefinition capsule;  // the capsule's measurement, as drawn without preparation
+    capsule.fontName = "Droid Sans";
+    capsule.fontSize = 22.f;
+    const stage::TextSize size = stage::measureText(value, capsule);
+    logs.clear();
+
+    const stage::PreparedTextStats before = stage::preparedTextStats();
+    std::thread sender([&] { notify_stage_setTextChanged("FamilyScene", "k", value); });
+    sender.join();
+    EXPECT_EQ(stage::preparedTextStats().kept, before.kept + 2) << "the capsule's size and the label";
+    app->engine.step(4);
+    for (family::Circle* c : circles()) ASSERT_EQ(family::testing::label_of(c), value) << c->id;
+    EXPECT_EQ(stage::preparedTextStats().served, before.served + 4);
+    EXPECT_EQ(stage::preparedTextStats().kept, before.kept);
+    EXPECT_TRUE(logs.contains("(width, height, hasPremultipliedAlpha) => (" + std::to_string(size.width) +
+                              ", " + std::to_string(size.height) + ", 1)"));
+
+    send(document({circle("b", 100, 100)}));
+    std::thread again([&] { notify_stage_setTextChanged("FamilyScene", "k", "nobody draws this"); });
+    again.join();
+    EXPECT_EQ(stage::preparedTextStats().kept, before.kept)
+        << "the circle that had the text is gone, and its looks";
 }
 
 TEST_F(DocumentLoading, TextChangesForOtherOrNoScenesAreIgnored) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "backends/font_list_android.h"
+#include "detail/prepared_text.h"
 #include "detail/text_backends.h"
 #include "detail/text_layout.h"
 #include "detail/utf16.h"
@@ -1061,7 +1062,8 @@ TextBitmap detail::renderTextFreeType(const std::string& utf8, const FontDefinit
 
 void detail::useFontList(const std::string& fontsXml, const std::vector<std::string>& folders) {
     std::lock_guard<std::mutex> lock(fontMutex());
-    glyphCache().clear();  // its keys are the faces that go now
+    glyphCache().clear();   // its keys are the faces that go now
+    forgetPreparedTexts();  // and so do the faces prepared texts were drawn with
     fontStackSlot() =
         std::make_unique<FontStack>(fontsXml.empty() ? systemFontConfig() : FontConfig{fontsXml, folders});
 }

@@ -11,6 +11,11 @@
 
 namespace stage::detail {
 
+// The configuration's backend (text.cpp; the browser's canvas in the web build), which stage::renderText and
+// stage::measureText call for a text that was not prepared: the same contract, and no cache.
+TextBitmap renderTextNow(const std::string& utf8, const FontDefinition& font, float scale);
+TextSize measureTextNow(const std::string& utf8, const FontDefinition& font, float scale);
+
 // Pango, Cairo and fontconfig (backends/text_pango.cpp); desktop only.
 TextBitmap renderTextPango(const std::string& utf8, const FontDefinition& font, float scale);
 TextSize measureTextPango(const std::string& utf8, const FontDefinition& font, float scale);

@@ -68,6 +68,10 @@ RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t 
     return e;
 }
 
+FontDefinition RichText::fontOf(const RichElementText& element) {
+    return fontFor(element, 0.f);
+}
+
 RichText::RichText() {
     setAnchorPoint({0.5f, 0.5f});
 }

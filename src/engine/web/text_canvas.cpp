@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "detail/picture_checks.h"
+#include "detail/text_backends.h"
 #include "detail/text_layout.h"
 #include "stage/log.h"
 #include "stage/text.h"
@@ -119,7 +120,7 @@ PlacedText layOutPlaced(const std::string& text, const FontDefinition& font,
 
 }  // namespace
 
-TextSize measureText(const std::string& utf8, const FontDefinition& font, float scale) {
+TextSize detail::measureTextNow(const std::string& utf8, const FontDefinition& font, float scale) {
     if (utf8.empty())
         return {};
     const detail::TextRequest request = detail::textRequest(font, scale);
@@ -127,7 +128,7 @@ TextSize measureText(const std::string& utf8, const FontDefinition& font, float 
     return {placed.place.width, placed.place.height};
 }
 
-TextBitmap renderText(const std::string& utf8, const FontDefinition& font, float scale) {
+TextBitmap detail::renderTextNow(const std::string& utf8, const FontDefinition& font, float scale) {
     TextBitmap bitmap;
     if (utf8.empty())
         return bitmap;

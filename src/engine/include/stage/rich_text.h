@@ -14,6 +14,7 @@
 
 #include "stage/node.h"
 #include "stage/renderer.h"
+#include "stage/text.h"
 
 namespace stage {
 
@@ -73,6 +74,10 @@ class RichText : public Node {
     float getMaxLineWidth() const { return maxLineWidth_; }
 
     void draw(Renderer& renderer, const Affine& nodeToWorld) override;
+
+    // The font an element's text is rendered with on a line without a limit, at the content scale factor:
+    // what to prepare it with ahead of its frame (stage::prepareText).
+    static FontDefinition fontOf(const RichElementText& element);
 
   protected:
     RichText();

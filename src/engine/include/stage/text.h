@@ -4,6 +4,7 @@
 // fontconfig's choice for "sans-serif", on the phone the first of its fallback fonts).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ enum class TextHAlign { Left, Center, Right };
 enum class TextVAlign { Top, Center, Bottom };
 enum class TextOverflow { None, Clamp, Shrink };
 
-// How a text is drawn. Sizes in points; dimensions (0, 0) means "as large as the text".
+// How a text is drawn. Sizes in points; dimensions (0, 0) means "as large as the text". A field added here
+// is compared in operator== too (prepared_text.cpp), or prepared texts would be matched without it.
 struct FontDefinition {
     std::string fontName;  // family name, e.g. "Droid Sans"; empty: the default face
     float fontSize = 18.f;
@@ -36,6 +38,12 @@ struct FontDefinition {
     bool wrap = true;  // wrap at dimensions.width when a box is given
     TextOverflow overflow = TextOverflow::None;
 };
+
+// Equal when every field is: such fonts draw a text the same.
+bool operator==(const FontDefinition& a, const FontDefinition& b);
+inline bool operator!=(const FontDefinition& a, const FontDefinition& b) {
+    return !(a == b);
+}
 
 // The rendered text: width and height in whole pixels, rows top to bottom, 4 bytes per pixel.
 struct TextBitmap {
@@ -62,5 +70,23 @@ struct TextSize {
     int height = 0;
 };
 TextSize measureText(const std::string& utf8, const FontDefinition& font, float scale = 1.f);
+
+// Texts prepared ahead of the frame that shows them, on any thread: a text change that comes from the host's
+// thread can have its text's work done there. prepareText renders the text and prepareTextSize measures it;
+// the next `calls` calls of renderText (or measureText) with equal arguments take that result, the very same
+// pixels, instead of doing the work in the frame (calls: the labels that show the text alike). Preparing an
+// equal text again adds its calls without doing the work twice. A text whose work writes a log line (bad
+// input) is not kept, so that the frame's own call writes the line in its place. At most 16 results and
+// 4 MiB are kept, the oldest given up first.
+void prepareText(const std::string& utf8, const FontDefinition& font, float scale = 1.f, int calls = 1);
+void prepareTextSize(const std::string& utf8, const FontDefinition& font, float scale = 1.f, int calls = 1);
+
+// The prepared texts' figures.
+struct PreparedTextStats {
+    size_t kept = 0;      // results waiting for their calls
+    size_t bytes = 0;     // their pixels
+    uint64_t served = 0;  // calls of renderText and measureText that took a prepared result, in all
+};
+PreparedTextStats preparedTextStats();
 
 }  // namespace stage
