@@ -1,6 +1,7 @@
 #include "signals/text_preparation.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace family {
 namespace {
@@ -39,20 +40,13 @@ TextPreparation::Registration::~Registration() {
 TextPreparation::Registration TextPreparation::add(std::vector<TextLook> looks) {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint64_t id = next_id_++;
-    for (TextLook& look : looks) looks_.emplace_back(id, std::move(look));
+    looks_.emplace(id, std::move(looks));
     return Registration(shared_from_this(), id);
 }
 
 void TextPreparation::remove(uint64_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    looks_.erase(
-        std::remove_if(looks_.begin(), looks_.end(), [id](const auto& entry) { return entry.first == id; }),
-        looks_.end());
-}
-
-size_t TextPreparation::size() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return looks_.size();
+    looks_.erase(id);
 }
 
 void TextPreparation::prepare(const std::string& name, const std::string& text) {
@@ -63,15 +57,16 @@ void TextPreparation::prepare(const std::string& name, const std::string& text) 
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& entry : looks_) {
-            const TextLook& look = entry.second;
-            if (look.name != name)
-                continue;
-            auto same = std::find_if(distinct.begin(), distinct.end(),
-                                     [&](const auto& d) { return same_look(d.first, look); });
-            if (same != distinct.end())
-                ++same->second;
-            else if (distinct.size() < kMaxPrepared)
-                distinct.emplace_back(look, 1);
+            for (const TextLook& look : entry.second) {
+                if (look.name != name)
+                    continue;
+                auto same = std::find_if(distinct.begin(), distinct.end(),
+                                         [&](const auto& d) { return same_look(d.first, look); });
+                if (same != distinct.end())
+                    ++same->second;
+                else if (distinct.size() < kMaxPrepared)
+                    distinct.emplace_back(look, 1);
+            }
         }
     }
     // The text's work is done outside the lock: circles born meanwhile do not wait for it.

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "stage/text.h"
@@ -45,17 +45,15 @@ class TextPreparation : public std::enable_shared_from_this<TextPreparation> {
     Registration add(std::vector<TextLook> looks);
 
     // Prepares text for the looks named name, on the calling thread: each distinct look once, for as many
-    // circles as draw it (the first few distinct looks: what the engine keeps).
+    // circles as draw it (the first few distinct looks, in the order the circles were born: what the engine
+    // keeps).
     void prepare(const std::string& name, const std::string& text);
-
-    // The looks registered, for tests.
-    size_t size() const;
 
   private:
     void remove(uint64_t id);
 
-    mutable std::mutex mutex_;
-    std::vector<std::pair<uint64_t, TextLook>> looks_;
+    std::mutex mutex_;
+    std::map<uint64_t, std::vector<TextLook>> looks_;  // in the order the circles were born
     uint64_t next_id_ = 1;
 };
 
