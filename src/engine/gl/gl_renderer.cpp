@@ -71,8 +71,8 @@ size_t convexFanAt(const Vertex* v, size_t first, size_t count) {
     return xTurns == 2 ? n : 0;
 }
 
-// The convex polygon of the fan's rim (n corners), cut again (cutConvex). The polygon is the fan's, and of one
-// look, so exactly the same pixels are drawn.
+// The convex polygon of the fan's rim (n corners), cut again (cutConvex). The polygon is the fan's, and of
+// one look, so exactly the same pixels are drawn.
 void appendRecutFan(std::vector<Vertex>& out, const Vertex* fan, size_t n) {
     auto rim = [&](size_t i) -> const Vertex& { return fan[3 * (i % n) + 1]; };
     cutConvex(n, [&](size_t i, size_t j, size_t k) {
@@ -179,6 +179,8 @@ RefPtr<Texture> GLRenderer::createTexture(int width, int height, const uint8_t* 
 
 void GLRenderer::destroyTexture(const GLTexture* texture, GLuint name) {
     makeCurrent();
+    if (drawnInto_ == texture)
+        drawnInto_ = nullptr;  // gone while drawn into: nothing to copy
     if (batchTexture_ == texture) {
         flush();
         batchTexture_ = nullptr;
@@ -220,6 +222,7 @@ bool GLRenderer::contextReplaced() {
     vertexBuffer_ = 0;
     renderTarget_.forget();
     inTarget_ = false;
+    drawnInto_ = nullptr;
     frameClips_.clear();
     batch_.clear();
     batchTexture_ = nullptr;
@@ -856,7 +859,9 @@ bool GLRenderer::beginRenderTarget(const Texture& target, const Rect& area) {
     }
     makeCurrent();
     flush();  // what the frame has waiting goes into the frame
+    drawnInto_ = ours;
     if (!renderTarget_.attach(currentName(*ours), target.width(), target.height())) {
+        drawnInto_ = nullptr;
         glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
         return false;
     }
@@ -895,6 +900,7 @@ void GLRenderer::endRenderTarget() {
     makeCurrent();
     flush();
     resolveClear();
+    settleDrawnTexture();
     clips_.clear();  // levels left open inside the picture close with it
     inTarget_ = false;
     target_.framebuffer = frameState_.framebuffer;
@@ -909,6 +915,37 @@ void GLRenderer::endRenderTarget() {
     std::copy(frameState_.projection, frameState_.projection + 4, projection_);
     uploadProjection();
     applyClipState();
+}
+
+// llvmpipe treats a texture that was drawn into as one the frame may still be drawing: a frame that samples
+// it flushes its drawing so far and waits for that, before going on (every frame; with the six pictures of
+// the sample's circles the steady frame took 2.0 ms instead of 1.3). So once the drawing ends, the pixels are
+// copied on the GPU into a texture that was never drawn into, which takes the drawn one's place under the
+// same texture object. Where the copy cannot be made, the texture stays as it was drawn.
+void GLRenderer::settleDrawnTexture() {
+    const GLTexture* drawn = drawnInto_;
+    drawnInto_ = nullptr;
+    if (!drawn)
+        return;
+    GLuint copy = makeTexture2D(drawn->width(), drawn->height(), nullptr, GL_LINEAR);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, drawn->width(), drawn->height());
+    // makeTexture2D's binding: the batch must bind its own texture again.
+    batchName_ = 0;
+    batchTexture_ = nullptr;
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        if (firstTime(kGLError)) {
+            log("GLRenderer: a render target's pixels could not be copied (GL error 0x%x); it is drawn from "
+                "as "
+                "it was drawn into",
+                error);
+        }
+        glDeleteTextures(1, &copy);
+        return;
+    }
+    const GLuint drawnName = drawn->name();
+    drawn->remade(copy, false);
+    glDeleteTextures(1, &drawnName);  // detached from the bound render target with it
 }
 
 bool GLRenderer::beginDarkening(const Vertex* cover, size_t count) {

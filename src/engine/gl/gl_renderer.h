@@ -134,6 +134,9 @@ class GLRenderer final : public Renderer {
     void growClipBounds(const Vertex* vertices, size_t count);
     void applyClipState();
     void bindFrameState();
+    // At the end of drawing into a render target, with it still bound: its pixels move into a texture that
+    // was never drawn into (see the definition).
+    void settleDrawnTexture();
     // Maps `area` (world units) onto the whole of the target being drawn into, for every program.
     void setProjection(const Rect& area);
     void uploadProjection();
@@ -210,6 +213,7 @@ class GLRenderer final : public Renderer {
     // Drawing into a render target: the frame's own state, kept until it ends.
     GLRenderTarget renderTarget_;
     bool inTarget_ = false;
+    const GLTexture* drawnInto_ = nullptr;  // the texture being drawn into, while inTarget_
     struct FrameState {
         GLuint framebuffer = 0;
         int width = 0;
