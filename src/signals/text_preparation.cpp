@@ -52,7 +52,7 @@ void TextPreparation::remove(uint64_t id) {
 void TextPreparation::prepare(const std::string& name, const std::string& text) {
     if (name.empty() || text.empty())
         return;  // such a change draws no label
-    // The distinct looks of that name, each with the number of circles that draw it.
+    // The distinct looks of that name, each with the number of labels that draw it (one draw call each).
     std::vector<std::pair<TextLook, int>> distinct;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -70,11 +70,11 @@ void TextPreparation::prepare(const std::string& name, const std::string& text) 
         }
     }
     // The text's work is done outside the lock: circles born meanwhile do not wait for it.
-    for (const auto& [look, circles] : distinct) {
+    for (const auto& [look, draws] : distinct) {
         if (look.measured)
-            stage::prepareTextSize(text, *look.measured, 1.f, circles);
+            stage::prepareTextSize(text, *look.measured, 1.f, draws);
         if (look.label)
-            stage::prepareText(text, *look.label, look.label_scale, circles);
+            stage::prepareText(text, *look.label, look.label_scale, draws);
     }
 }
 

@@ -45,7 +45,7 @@ class TextPreparation : public std::enable_shared_from_this<TextPreparation> {
     Registration add(std::vector<TextLook> looks);
 
     // Prepares text for the looks named name, on the calling thread: each distinct look once, for as many
-    // circles as draw it (the first few distinct looks, in the order the circles were born: what the engine
+    // labels as draw it (the first few distinct looks, in the order the circles were born: what the engine
     // keeps).
     void prepare(const std::string& name, const std::string& text);
 

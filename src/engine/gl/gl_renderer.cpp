@@ -935,9 +935,8 @@ void GLRenderer::settleDrawnTexture() {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         if (firstTime(kGLError)) {
-            log("GLRenderer: a render target's pixels could not be copied (GL error 0x%x); it is drawn from "
-                "as "
-                "it was drawn into",
+            log("GLRenderer: a render target's pixels could not be copied (GL error 0x%x); it is drawn "
+                "from as it was drawn into",
                 error);
         }
         glDeleteTextures(1, &copy);
