@@ -127,14 +127,12 @@ bool take(bool rendered, const std::string& utf8, const FontDefinition& font, fl
 
 bool operator==(const FontDefinition& a, const FontDefinition& b) {
     return a.fontName == b.fontName && a.fontSize == b.fontSize && a.hAlign == b.hAlign &&
-           a.vAlign == b.vAlign && a.dimensions == b.dimensions && a.fillColor.r == b.fillColor.r &&
-           a.fillColor.g == b.fillColor.g && a.fillColor.b == b.fillColor.b && a.fillAlpha == b.fillAlpha &&
-           a.shadowEnabled == b.shadowEnabled && a.shadowOffset == b.shadowOffset &&
-           a.shadowBlur == b.shadowBlur && a.shadowOpacity == b.shadowOpacity &&
-           a.strokeEnabled == b.strokeEnabled && a.strokeColor.r == b.strokeColor.r &&
-           a.strokeColor.g == b.strokeColor.g && a.strokeColor.b == b.strokeColor.b &&
-           a.strokeAlpha == b.strokeAlpha && a.strokeSize == b.strokeSize && a.wrap == b.wrap &&
-           a.overflow == b.overflow;
+           a.vAlign == b.vAlign && a.dimensions == b.dimensions && a.fillColor == b.fillColor &&
+           a.fillAlpha == b.fillAlpha && a.shadowEnabled == b.shadowEnabled &&
+           a.shadowOffset == b.shadowOffset && a.shadowBlur == b.shadowBlur &&
+           a.shadowOpacity == b.shadowOpacity && a.strokeEnabled == b.strokeEnabled &&
+           a.strokeColor == b.strokeColor && a.strokeAlpha == b.strokeAlpha && a.strokeSize == b.strokeSize &&
+           a.wrap == b.wrap && a.overflow == b.overflow;
 }
 
 void prepareText(const std::string& utf8, const FontDefinition& font, float scale, int calls) {

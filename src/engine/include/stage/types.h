@@ -52,6 +52,7 @@ struct Rect {
 // 8-bit colours and the floating colour (components 0..1).
 struct Color3B {
     uint8_t r = 255, g = 255, b = 255;
+    constexpr bool operator==(Color3B o) const { return r == o.r && g == o.g && b == o.b; }
 };
 struct Color4B {
     uint8_t r = 255, g = 255, b = 255, a = 255;
